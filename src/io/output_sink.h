@@ -1,0 +1,56 @@
+// An output sink collects bytes in a buffer that its owner provides and hands
+// them on in blocks, so writers never make one system call per character.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace mxcalc {
+
+struct output_sink {
+  char* buf = nullptr;  // owned by whoever made the sink
+  size_t cap = 0;       // REQUIRES: at least output_sink_min_cap
+  size_t len = 0;
+  // Hands on n bytes; errors are not reported.
+  void (*emit)(output_sink& sink, const char* data, size_t n) = nullptr;
+  void* ctx = nullptr;
+};
+
+// Room a writer may ask for at once with sink_reserve: one formatted number.
+inline constexpr size_t output_sink_min_cap = 64;
+
+// Hands on what is buffered; the buffer is empty afterwards.
+void sink_flush(output_sink& sink);
+void sink_write(output_sink& sink, const char* data, size_t n);
+
+inline void sink_write(output_sink& sink, std::string_view text) {
+  sink_write(sink, text.data(), text.size());
+}
+
+inline void sink_put(output_sink& sink, char c) {
+  if (sink.len == sink.cap) sink_flush(sink);
+  sink.buf[sink.len++] = c;
+}
+
+// Returns a place for at least n bytes (n <= output_sink_min_cap); the writer
+// then adds what it wrote to sink.len.
+inline char* sink_reserve(output_sink& sink, size_t n) {
+  if (sink.cap - sink.len < n) sink_flush(sink);
+  return sink.buf + sink.len;
+}
+
+// A sink that appends to a string, for tests and for in-process callers.
+struct string_sink {
+  std::string text;
+  char block[4096];
+  output_sink sink;
+  string_sink();
+  string_sink(const string_sink&) = delete;
+  string_sink& operator=(const string_sink&) = delete;
+  // Flushes and returns everything written so far.
+  const std::string& str();
+};
+
+}  // namespace mxcalc

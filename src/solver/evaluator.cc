@@ -1,0 +1,205 @@
+// Terms are added to the running sum left to right as each one ends; under
+// wrap-around this gives the elements of the right-nested sum, and fails for
+// exactly the same inputs. The last factor of a term is multiplied straight
+// into the sum, which saves a pass over the product.
+#include "solver/evaluator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "solver/kernels.h"
+#include "solver/status.h"
+
+namespace mxcalc {
+
+namespace {
+
+// A reusable element buffer: grows, never shrinks, keeps nothing on growth.
+struct buffer {
+  int32_t* data = nullptr;
+  int64_t cap = 0;
+};
+
+int reserve(buffer& buf, int64_t count) {
+  if (count <= buf.cap && buf.data != nullptr) return status_ok;
+  int32_t* data = allocate_elements(count);
+  if (data == nullptr) return status_no_memory;
+  std::free(buf.data);
+  buf.data = data;
+  buf.cap = count;
+  return status_ok;
+}
+
+size_t size_of(const matrix_t& m) { return static_cast<size_t>(element_count(m)); }
+
+bool same_shape(const matrix_t& a, const matrix_t& b) {
+  return a.rows == b.rows && a.cols == b.cols;
+}
+
+struct evaluation {
+  explicit evaluation(byte_source& source) : in(source) {}
+  byte_source& in;
+  bool has_sum = false;
+  bool sum_owned = false;  // sum.data is sum_buf.data, else a stored matrix
+  matrix_t sum{};
+  buffer sum_buf;
+  buffer scratch[2];  // the products of the term in progress, used in turn
+};
+
+// Frees the buffers; the sum's too unless keep_sum (it has been handed over).
+void release(evaluation& ev, bool keep_sum) {
+  if (!keep_sum) std::free(ev.sum_buf.data);
+  for (buffer& b : ev.scratch) std::free(b.data);
+}
+
+// Gives the sum a buffer of its own holding its current value.
+int own_sum(evaluation& ev) {
+  if (ev.sum_owned) return status_ok;
+  if (reserve(ev.sum_buf, element_count(ev.sum)) != status_ok) return status_no_memory;
+  std::memcpy(ev.sum_buf.data, ev.sum.data, size_of(ev.sum) * sizeof(int32_t));
+  ev.sum.data = ev.sum_buf.data;
+  ev.sum_owned = true;
+  return status_ok;
+}
+
+// Adds a finished term to the sum. slot is the scratch buffer that holds the
+// term, or -1 for a stored matrix.
+int add_term(evaluation& ev, const matrix_t& term, int slot, bool negate) {
+  if (!ev.has_sum) {
+    ev.has_sum = true;
+    ev.sum = term;
+    if (!negate && slot < 0) return status_ok;  // read in place until changed
+    if (slot >= 0) {
+      std::swap(ev.sum_buf, ev.scratch[slot]);  // take the product over, no copy
+      ev.sum_owned = true;
+    } else if (own_sum(ev) != status_ok) {
+      return status_no_memory;
+    }
+    negate_elements(words(ev.sum.data), size_of(ev.sum));
+    return status_ok;
+  }
+  if (!same_shape(ev.sum, term)) return status_invalid;
+  if (!ev.sum_owned) {
+    if (reserve(ev.sum_buf, element_count(term)) != status_ok) return status_no_memory;
+    add_elements(words(ev.sum_buf.data), words(ev.sum.data), words(term.data), size_of(term),
+                 negate);
+    ev.sum.data = ev.sum_buf.data;
+    ev.sum_owned = true;
+    return status_ok;
+  }
+  add_elements(words(ev.sum.data), words(ev.sum.data), words(term.data), size_of(term), negate);
+  return status_ok;
+}
+
+// Adds the product left * right, the last of its term, to the sum.
+int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, bool negate) {
+  if (left.cols != right.rows) return status_invalid;
+  matrix_t shape{nullptr, right.cols, left.rows, 0};
+  if (!ev.has_sum) {
+    if (reserve(ev.sum_buf, element_count(shape)) != status_ok) return status_no_memory;
+    std::memset(ev.sum_buf.data, 0, size_of(shape) * sizeof(int32_t));
+    ev.sum = shape;
+    ev.sum.data = ev.sum_buf.data;
+    ev.has_sum = ev.sum_owned = true;
+  } else if (!same_shape(ev.sum, shape)) {
+    return status_invalid;
+  } else if (own_sum(ev) != status_ok) {
+    return status_no_memory;
+  }
+  multiply_add(words(left.data), words(right.data), words(ev.sum.data),
+               static_cast<size_t>(left.rows), static_cast<size_t>(left.cols),
+               static_cast<size_t>(right.cols), negate);
+  return status_ok;
+}
+
+// *left = *left * right, into the scratch buffer that *left does not use.
+int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& right) {
+  if (left->cols != right.rows) return status_invalid;
+  int target = *slot == 0 ? 1 : 0;
+  matrix_t product{nullptr, right.cols, left->rows, 0};
+  if (reserve(ev.scratch[target], element_count(product)) != status_ok) return status_no_memory;
+  product.data = ev.scratch[target].data;
+  std::memset(product.data, 0, size_of(product) * sizeof(int32_t));
+  multiply_add(words(left->data), words(right.data), words(product.data),
+               static_cast<size_t>(left->rows), static_cast<size_t>(left->cols),
+               static_cast<size_t>(right.cols), false);
+  *left = product;
+  *slot = target;
+  return status_ok;
+}
+
+// Reads one term and adds it to the sum, negated when negate. Returns the code
+// that ends it (op_plus, op_minus, OP_END) or a failure. A factor is held
+// until the byte after it shows whether it is the term's last.
+int eval_product(evaluation& ev, bool negate) {
+  const matrix_t* first;
+  if (load_operand(ev.in, &first) != status_ok) return status_invalid;
+  matrix_t left = *first;
+  int slot = -1;
+  const matrix_t* pending = nullptr;
+  for (;;) {
+    int code = read_operator(ev.in);
+    if (code == status_invalid) return code;
+    if (code != op_times) {
+      int status = pending != nullptr ? add_product(ev, left, *pending, negate)
+                                      : add_term(ev, left, slot, negate);
+      return status != status_ok ? status : code;
+    }
+    if (pending != nullptr) {
+      int status = multiply_in_term(ev, &left, &slot, *pending);
+      if (status != status_ok) return status;
+    }
+    if (load_operand(ev.in, &pending) != status_ok) return status_invalid;
+  }
+}
+
+}  // namespace
+
+void release_evaluated(evaluated& e) {
+  if (e.owned) std::free(e.value.data);
+  e = evaluated{};
+}
+
+int load_operand(byte_source& in, const matrix_t** out) {
+  int c = next_byte(in);
+  while (c == ' ' || c == '\t') c = next_byte(in);
+  const matrix_t* found = find_matrix(c);
+  if (found == nullptr) return status_invalid;
+  *out = found;
+  return status_ok;
+}
+
+int read_operator(byte_source& in) {
+  int c = next_byte(in);
+  while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
+  switch (c) {
+    case '*': return op_times;
+    case '+': return op_plus;
+    case '-': return op_minus;
+    case end_of_input: return OP_END;
+    default: return status_invalid;
+  }
+}
+
+int eval_sum(byte_source& in, const matrix_t* left, int op, evaluated* out) {
+  evaluation ev(in);
+  if (left != nullptr) {
+    ev.has_sum = true;
+    ev.sum = *left;
+  } else if (op != 0) {
+    return status_invalid;  // nothing to add the rest to
+  }
+  int code = op;
+  while (code == 0 || code == op_plus || code == op_minus) code = eval_product(ev, code == op_minus);
+  if (code != OP_END) {
+    release(ev, false);
+    return code;
+  }
+  out->value = ev.sum;
+  out->owned = ev.sum_owned;
+  release(ev, ev.sum_owned);
+  return status_ok;
+}
+
+}  // namespace mxcalc

@@ -1,0 +1,41 @@
+// An integer matrix and the table of every definition read so far, in input
+// order. The first definition of a name wins a lookup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mxcalc {
+
+// Invariants: cols and rows are both 0 or both >= 1; data holds at least
+// rows * cols elements, row-major (element (r, c) at r * cols + c), and is
+// never null. Whoever holds the record owns data and frees it with std::free.
+struct matrix_t {
+  int32_t* data;
+  int32_t cols;
+  int32_t rows;
+  char name;
+};
+
+inline int64_t element_count(const matrix_t& m) { return int64_t{m.rows} * m.cols; }
+
+// Allocates room for count elements (at least one, so data is never null);
+// nullptr when the memory cannot be had or count is out of range.
+int32_t* allocate_elements(int64_t count);
+
+// The table: entries in definition order, capacity 0, 8, 16, 32, ...
+extern matrix_t* mat;
+extern int32_t mat_size;
+extern int32_t mat_alloc;
+
+// Appends m and takes over its buffer. Returns 0, or status_no_memory (the
+// buffer is then freed).
+int append_matrix(const matrix_t& m);
+
+// The first entry named name, or nullptr.
+const matrix_t* find_matrix(int name);
+
+// Frees every entry's buffer and the array; the table is empty again.
+void release_table();
+
+}  // namespace mxcalc

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/byte_source.h"
+#include "solver/matrix.h"
+#include "solver/solve.h"
+#include "solver/status.h"
+
+using namespace mxcalc;
+
+namespace {
+
+struct table_reset {
+  ~table_reset() { release_table(); }
+};
+
+TEST(MatrixTable, GrowsEightSixteenThirtyTwoAndKeepsInputOrder) {
+  table_reset reset;
+  std::string text;
+  for (int i = 0; i < 33; ++i) text += std::string(1, "QRS"[i % 3]) + "=[" + std::to_string(i) + "]\n";
+  text += "\n";
+  byte_source in = string_source(text);
+  ASSERT_EQ(read_definitions(in), status_ok);
+  EXPECT_EQ(mat_size, 33);
+  EXPECT_EQ(mat_alloc, 64);
+  for (int i = 0; i < 33; ++i) {
+    EXPECT_EQ(mat[i].name, "QRS"[i % 3]);
+    EXPECT_EQ(mat[i].data[0], i);
+  }
+  EXPECT_EQ(find_matrix('Q'), &mat[0]);
+  EXPECT_EQ(find_matrix('S'), &mat[2]);
+  EXPECT_EQ(find_matrix('A'), nullptr);
+  EXPECT_EQ(find_matrix('a'), nullptr);
+  EXPECT_EQ(find_matrix(end_of_input), nullptr);
+}
+
+TEST(MatrixTable, CapacityAtEachGrowthPoint) {
+  table_reset reset;
+  const struct {
+    int appends;
+    int32_t alloc;
+  } points[] = {{1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}};
+  int done = 0;
+  for (const auto& p : points) {
+    for (; done < p.appends; ++done) {
+      matrix_t m{allocate_elements(1), 1, 1, 'A'};
+      m.data[0] = done;
+      ASSERT_EQ(append_matrix(m), status_ok);
+    }
+    EXPECT_EQ(mat_alloc, p.alloc) << "after " << p.appends << " appends";
+  }
+  EXPECT_EQ(find_matrix('A')->data[0], 0) << "the first definition wins";
+}
+
+TEST(MatrixTable, EmptyFirstRowGivesZeroByZeroWithABuffer) {
+  table_reset reset;
+  byte_source in = string_source("E=[;;]\n\n");
+  ASSERT_EQ(read_definitions(in), status_ok);
+  ASSERT_EQ(mat_size, 1);
+  EXPECT_EQ(mat[0].rows, 0);
+  EXPECT_EQ(mat[0].cols, 0);
+  EXPECT_NE(mat[0].data, nullptr);
+}
+
+TEST(MatrixTable, AFailingLineIsNotStored) {
+  table_reset reset;
+  byte_source in = string_source("A=[1]\nB=[1 2; 3]\n\n");
+  EXPECT_EQ(read_definitions(in), status_invalid);
+  EXPECT_EQ(mat_size, 1);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Definition lines: NAME = [ values ; values ... ], blanks (space, tab) around
+// the tokens outside the brackets, white space of every kind inside them.
+#include <cstdlib>
+
+#include "solver/evaluator.h"
+#include "solver/int_reader.h"
+#include "solver/matrix.h"
+#include "solver/printer.h"
+#include "solver/solve.h"
+#include "solver/status.h"
+
+namespace mxcalc {
+
+namespace {
+
+// Consumes space and tab; returns the first other byte, consumed too.
+int next_non_blank(byte_source& in) {
+  int c = next_byte(in);
+  while (c == ' ' || c == '\t') c = next_byte(in);
+  return c;
+}
+
+// The values of one definition, all rows one after the other.
+struct element_buffer {
+  int32_t* data = nullptr;
+  int64_t size = 0;
+  int64_t cap = 0;
+};
+
+int grow(element_buffer& buf) {
+  int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
+  if (static_cast<uint64_t>(cap) > PTRDIFF_MAX / sizeof(int32_t)) return status_no_memory;
+  void* grown = std::realloc(buf.data, static_cast<size_t>(cap) * sizeof(int32_t));
+  if (grown == nullptr) return status_no_memory;
+  buf.data = static_cast<int32_t*>(grown);
+  buf.cap = cap;
+  return status_ok;
+}
+
+// Reads integers until one fails, appending them. Sets *count.
+int read_row(byte_source& in, element_buffer& buf, int64_t* count) {
+  int64_t start = buf.size;
+  int32_t value;
+  while (read_int(in, &value)) {
+    if (buf.size == buf.cap && grow(buf) != status_ok) return status_no_memory;
+    buf.data[buf.size++] = value;
+  }
+  *count = buf.size - start;
+  return status_ok;
+}
+
+// Reads the rows after '[' up to and including ']'. Sets *cols and *rows.
+int read_rows(byte_source& in, element_buffer& buf, int64_t* cols, int64_t* rows) {
+  if (read_row(in, buf, cols) != status_ok) return status_no_memory;
+  *rows = 1;
+  for (;;) {
+    int c = next_non_blank(in);
+    if (c == ']') return status_ok;
+    if (c != ';') return status_invalid;
+    int64_t count;
+    if (read_row(in, buf, &count) != status_ok) return status_no_memory;
+    if (count != *cols) return status_invalid;
+    ++*rows;
+  }
+}
+
+// After the name: "=", "[", the rows, and nothing but blanks up to the newline.
+int read_body(byte_source& in, char name, element_buffer& buf) {
+  if (next_non_blank(in) != '=' || next_non_blank(in) != '[') return status_invalid;
+  if (grow(buf) != status_ok) return status_no_memory;
+  int64_t cols, rows;
+  int status = read_rows(in, buf, &cols, &rows);
+  if (status != status_ok) return status;
+  if (next_non_blank(in) != '\n') return status_invalid;
+  if (cols == 0) rows = 0;  // an empty first row makes a 0 x 0 matrix
+  if (cols > INT32_MAX || rows > INT32_MAX) return status_no_memory;
+  matrix_t m{buf.data, static_cast<int32_t>(cols), static_cast<int32_t>(rows), name};
+  buf.data = nullptr;  // the table owns it now
+  return append_matrix(m);
+}
+
+}  // namespace
+
+int read_definitions(byte_source& in) {
+  for (;;) {
+    int c = next_non_blank(in);
+    if (c == '\n') return status_ok;
+    if (c < 'A' || c > 'Z') return status_invalid;
+    element_buffer buf;
+    int status = read_body(in, static_cast<char>(c), buf);
+    std::free(buf.data);
+    if (status != status_ok) return status;
+  }
+}
+
+int solve(byte_source& in, output_sink& out, output_sink& err) {
+  int status = read_definitions(in);
+  if (status == status_ok) {
+    evaluated result;
+    status = eval_sum(in, nullptr, 0, &result);
+    if (status == status_ok) {
+      print_result(result.value, out);
+      release_evaluated(result);
+    }
+  }
+  release_table();
+  if (status == status_ok) return 0;
+  if (status == status_no_memory) {
+    sink_write(err, no_memory_message);
+    return 1;
+  }
+  sink_write(err, invalid_input_message);
+  return 100;
+}
+
+}  // namespace mxcalc

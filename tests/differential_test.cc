@@ -1,0 +1,116 @@
+// The solver against the plain reference model on many random inputs, valid and
+// invalid: both must give the same status and the same bytes on both streams.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "reference_model.h"
+#include "solve_driver.h"
+
+using namespace mxcalc_test;
+
+namespace {
+
+const int32_t interesting[] = {0, 1, -1, 2, 7, -50, 49, 65536, 46341, INT32_MAX, INT32_MIN,
+                               INT32_MAX - 1, INT32_MIN + 1};
+
+struct random_input {
+  std::mt19937 rng;
+  explicit random_input(unsigned seed) : rng(seed) {}
+
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  bool chance(int percent) { return pick(100) < percent; }
+
+  std::string value() {
+    if (chance(50)) return std::to_string(interesting[pick(std::size(interesting))]);
+    return std::to_string(static_cast<int32_t>(rng()));
+  }
+
+  std::string space_in_brackets() {
+    static const char* spaces[] = {" ", " ", "  ", "\t", "\n", "\r", " \v\f"};
+    return spaces[pick(std::size(spaces))];
+  }
+
+  // A definition that is well formed most of the time.
+  std::string definition(char name, int rows, int cols) {
+    std::string line(1, name);
+    line += chance(10) ? " = [" : "=[";
+    for (int r = 0; r < rows; ++r) {
+      if (r) {
+        line += ';';
+        line += chance(80) ? std::string(" ") : space_in_brackets();
+      }
+      for (int c = 0; c < cols; ++c) line += (c ? space_in_brackets() : "") + value();
+    }
+    line += "]";
+    if (chance(5)) line += " \t";
+    if (chance(3)) line.insert(pick(static_cast<int>(line.size())), 1, "x;]-+\r\n"[pick(7)]);
+    return line + "\n";
+  }
+
+  std::string expression(const std::string& names) {
+    static const char* after_name[] = {"", "", "", " ", "\n", "\t "};
+    std::string expr;
+    int terms = 1 + pick(6);
+    for (int t = 0; t < terms; ++t) {
+      if (t) expr += std::string(1, "+-"[pick(2)]) + (chance(20) ? " " : "");
+      int factors = 1 + pick(4);
+      for (int f = 0; f < factors; ++f) {
+        if (f) expr += "*";
+        expr += names[pick(static_cast<int>(names.size()))];
+        expr += after_name[pick(std::size(after_name))];
+      }
+    }
+    if (chance(10)) expr.insert(pick(static_cast<int>(expr.size()) + 1), 1, "*+-A(\r\n 9a"[pick(11)]);
+    return expr + (chance(50) ? "\n" : "");
+  }
+
+  std::string instance() {
+    // Mostly one square size, so that many products and sums agree.
+    int n = 1 + pick(3);
+    std::string names = "ABCDE";
+    std::string text, defined;
+    int lines = 1 + pick(6);
+    for (int i = 0; i < lines; ++i) {
+      char name = names[pick(5)];
+      defined += name;
+      int shape = pick(100);
+      if (shape < 5) text += definition(name, 0, 0);
+      else if (shape < 80) text += definition(name, n, n);
+      else text += definition(name, 1 + pick(3), 1 + pick(3));
+    }
+    return text + (chance(95) ? "\n" : "") + expression(defined + (chance(10) ? "F" : ""));
+  }
+};
+
+TEST(Differential, SolverAgreesWithTheReferenceModelOnRandomInputs) {
+  int solved_count = 0;
+  for (unsigned seed = 1; seed <= 20000; ++seed) {
+    random_input gen(seed);
+    std::string input = gen.instance();
+    run_result expected = reference_solve(input);
+    ASSERT_EQ(run_solve(input), expected) << "seed " << seed << ", input:\n" << input;
+    if (seed % 16 == 0) {
+      ASSERT_EQ(run_solve_chunked(input, 1 + seed % 5), expected) << "seed " << seed;
+    }
+    solved_count += expected.status == 0;
+  }
+  // The mix must exercise both outcomes well.
+  EXPECT_GT(solved_count, 3000);
+  EXPECT_LT(solved_count, 17000);
+}
+
+TEST(Differential, LargerSquareMatricesAndLongChains) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    random_input gen(seed);
+    int n = 1 + gen.pick(40);
+    std::string input;
+    for (char name : std::string("ABCD")) input += gen.definition(name, n, n);
+    input += '\n';
+    input += gen.expression("ABCD");
+    ASSERT_EQ(run_solve(input), reference_solve(input)) << "seed " << seed;
+  }
+}
+
+}  // namespace

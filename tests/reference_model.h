@@ -1,0 +1,30 @@
+// A plain model of the solver for differential tests: the literal nested
+// evaluation with a private copy for every operand, the plain triple loop in
+// the order row, column, inner index, and a byte-by-byte definition reader.
+// Slow and recursive on purpose: keep the inputs small.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace mxcalc_test {
+
+struct run_result {
+  int status = 0;
+  std::string out;
+  std::string err;
+  bool operator==(const run_result&) const = default;
+};
+
+inline void PrintTo(const run_result& r, std::ostream* os) {
+  *os << "{status " << r.status << ", out \"" << r.out << "\", err \"" << r.err << "\"}";
+}
+
+run_result reference_solve(std::string_view input);
+
+// The plain integer read: returns true and the value, and in *used the bytes
+// consumed (white space included on failure); the value wraps modulo 2^32.
+bool reference_read_int(std::string_view text, long long* value, size_t* used);
+
+}  // namespace mxcalc_test

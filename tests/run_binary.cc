@@ -1,0 +1,79 @@
+#include "run_binary.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace mxcalc_test {
+
+namespace {
+
+int temp_file(const std::string& content) {
+  char name[] = "/tmp/mxcalc-test-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return -1;
+  unlink(name);
+  for (size_t done = 0; done < content.size();) {
+    ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  lseek(fd, 0, SEEK_SET);
+  char block[65536];
+  ssize_t n;
+  while ((n = read(fd, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(n));
+  return text;
+}
+
+}  // namespace
+
+process_result run_binary(const std::string& path, const std::vector<std::string>& argv,
+                          const std::string& input, long address_limit) {
+  process_result result;
+  int in = temp_file(input), out = temp_file(""), err = temp_file("");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (address_limit > 0) {
+      rlimit limit{static_cast<rlim_t>(address_limit), static_cast<rlim_t>(address_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    execv(path.c_str(), args.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.stdin_offset = static_cast<long>(lseek(in, 0, SEEK_CUR));
+  result.out = read_all(out);
+  result.err = read_all(err);
+  close(in);
+  close(out);
+  close(err);
+  return result;
+}
+
+std::string binary_path() { return MXCALC_BINARY; }
+
+std::string make_temp_dir() {
+  char name[] = "/tmp/mxcalc-dir-XXXXXX";
+  const char* made = mkdtemp(name);
+  return made != nullptr ? made : "/tmp";
+}
+
+}  // namespace mxcalc_test

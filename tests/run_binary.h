@@ -1,0 +1,26 @@
+// Runs the real mxcalc binary (or a link to it) with an argument vector and a
+// file as standard input, and collects what it wrote and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mxcalc_test {
+
+struct process_result {
+  int status = -1;      // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+  long stdin_offset = 0;  // how far the process read into its standard input
+};
+
+// path is what is executed; argv[0] is passed as given. Extra environment:
+// none. Resource limit on the address space when address_limit > 0.
+process_result run_binary(const std::string& path, const std::vector<std::string>& argv,
+                          const std::string& input, long address_limit = 0);
+
+// The binary under test, and a fresh temporary directory.
+std::string binary_path();
+std::string make_temp_dir();
+
+}  // namespace mxcalc_test
