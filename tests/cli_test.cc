@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -99,9 +100,37 @@ std::string instance_for_seed(unsigned seed) {
   return out.str();
 }
 
+// The first matrix's shape and first value, from draws 27 to 29 of a seed:
+// a cheap test that rules out almost every wrong seed.
+struct first_matrix {
+  int rows = 0, cols = 0, value = 0;
+  bool operator==(const first_matrix&) const = default;
+};
+
+first_matrix first_matrix_of_seed(unsigned seed) {
+  std::srand(seed);
+  for (int i = 0; i < 26; ++i) std::rand();  // the names, then the number of steps
+  first_matrix m;
+  m.rows = std::rand() % 10 + 1;
+  m.cols = std::rand() % 10 + 1;
+  m.value = std::rand() % 100 - 50;
+  return m;
+}
+
+first_matrix first_matrix_of_text(const std::string& instance) {
+  std::string line = instance.substr(0, instance.find('\n'));
+  first_matrix m;
+  m.rows = 1 + static_cast<int>(std::count(line.begin(), line.end(), ';'));
+  std::string first_row = line.substr(3, line.find_first_of(";]") - 3);
+  m.cols = 1 + static_cast<int>(std::count(first_row.begin(), first_row.end(), ' '));
+  m.value = std::atoi(first_row.c_str());
+  return m;
+}
+
 // The seed is the nanoseconds of the clock when the program starts: it lies
 // between the readings taken before and after the run, and the instance must
-// be the one that rand gives for one of them.
+// be the one that rand gives for one of them. The search runs back from the
+// end, since start-up takes longer than generating and exiting.
 TEST(Cli, GeneratorWritesTheInstanceOfItsClockSeed) {
   long long before = realtime_ns();
   process_result r = run_binary(binary_path(), {"mxcalc", "-generate"}, "");
@@ -110,8 +139,10 @@ TEST(Cli, GeneratorWritesTheInstanceOfItsClockSeed) {
   ASSERT_EQ(r.err, notice);
   ASSERT_LT(after - before, 2000000000LL);
   bool found = false;
-  for (long long t = before; t <= after && !found; ++t) {
-    found = instance_for_seed(static_cast<unsigned>(t % 1000000000LL)) == r.out;
+  first_matrix wanted = first_matrix_of_text(r.out);
+  for (long long t = after; t >= before && !found; --t) {
+    unsigned seed = static_cast<unsigned>(t % 1000000000LL);
+    found = first_matrix_of_seed(seed) == wanted && instance_for_seed(seed) == r.out;
   }
   EXPECT_TRUE(found) << "no seed between the clock readings gives:\n" << r.out;
 }

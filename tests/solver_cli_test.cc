@@ -73,7 +73,9 @@ TEST(SolverCli, AProductTooLargeForMemoryEndsWithTheMemoryMessage) {
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: out of memory\n");
+  std::string err = r.err;
+  if (sanitized() && err.rfind("==", 0) == 0) err.erase(0, err.find('\n') + 1);  // its warning
+  EXPECT_EQ(err, "Error: out of memory\n");
 }
 
 }  // namespace
