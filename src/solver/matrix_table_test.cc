@@ -15,22 +15,25 @@ struct table_reset {
   ~table_reset() { release_table(); }
 };
 
-TEST(MatrixTable, GrowsEightSixteenThirtyTwoAndKeepsInputOrder) {
+// Later definitions of a name are read and checked but never kept: no lookup
+// could reach them.
+TEST(MatrixTable, KeepsTheFirstDefinitionOfEachNameInInputOrder) {
   table_reset reset;
   std::string text;
-  for (int i = 0; i < 33; ++i) text += std::string(1, "QRS"[i % 3]) + "=[" + std::to_string(i) + "]\n";
+  for (int i = 0; i < 33; ++i) {
+    text += std::string(1, static_cast<char>('Z' - i % 26)) + "=[" + std::to_string(i) + "]\n";
+  }
   text += "\n";
   byte_source in = string_source(text);
   ASSERT_EQ(read_definitions(in), status_ok);
-  EXPECT_EQ(mat_size, 33);
-  EXPECT_EQ(mat_alloc, 64);
-  for (int i = 0; i < 33; ++i) {
-    EXPECT_EQ(mat[i].name, "QRS"[i % 3]);
+  EXPECT_EQ(mat_size, 26);
+  EXPECT_EQ(mat_alloc, 32);
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(mat[i].name, 'Z' - i);
     EXPECT_EQ(mat[i].data[0], i);
   }
-  EXPECT_EQ(find_matrix('Q'), &mat[0]);
-  EXPECT_EQ(find_matrix('S'), &mat[2]);
-  EXPECT_EQ(find_matrix('A'), nullptr);
+  EXPECT_EQ(find_matrix('Z'), &mat[0]);
+  EXPECT_EQ(find_matrix('A'), &mat[25]);
   EXPECT_EQ(find_matrix('a'), nullptr);
   EXPECT_EQ(find_matrix(end_of_input), nullptr);
 }

@@ -37,12 +37,45 @@ int grow(element_buffer& buf) {
   return status_ok;
 }
 
+// Reads the numbers that lie wholly inside the current block, the byte after
+// each one included, into buf up to its capacity. Returns true when the row
+// ended there; false when the careful read must look at the block's edge, or
+// the buffer is full.
+bool read_row_in_block(byte_source& in, element_buffer& buf) {
+  const unsigned char* p = in.cur;
+  const unsigned char* end = in.end;
+  int32_t* out = buf.data + buf.size;
+  int32_t* const out_end = buf.data + buf.cap;
+  bool row_ended = false;
+  while (out < out_end) {
+    while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
+    const unsigned char* t = p;
+    if (t < end && (*t == '+' || *t == '-')) ++t;
+    if (t == end) break;
+    if (!is_digit(*t)) {  // the row ends here; a sign stays unread
+      row_ended = true;
+      break;
+    }
+    uint32_t magnitude = 0;  // wraps modulo 2^32, as the arithmetic does
+    while (t < end && is_digit(*t)) magnitude = magnitude * 10u + (*t++ - '0');
+    if (t == end) break;  // the number may go on in the next block
+    *out++ = static_cast<int32_t>(*p == '-' ? 0u - magnitude : magnitude);
+    p = t;
+  }
+  in.cur = p;
+  buf.size = out - buf.data;
+  return row_ended;
+}
+
 // Reads integers until one fails, appending them. Sets *count.
 int read_row(byte_source& in, element_buffer& buf, int64_t* count) {
   int64_t start = buf.size;
-  int32_t value;
-  while (read_int(in, &value)) {
+  for (;;) {
     if (buf.size == buf.cap && grow(buf) != status_ok) return status_no_memory;
+    if (read_row_in_block(in, buf)) break;
+    if (buf.size == buf.cap) continue;
+    int32_t value;
+    if (!read_int(in, &value)) break;
     buf.data[buf.size++] = value;
   }
   *count = buf.size - start;
@@ -65,32 +98,51 @@ int read_rows(byte_source& in, element_buffer& buf, int64_t* cols, int64_t* rows
 }
 
 // After the name: "=", "[", the rows, and nothing but blanks up to the newline.
-int read_body(byte_source& in, char name, element_buffer& buf) {
+// Sets *shape; the values are in buf.
+int read_body(byte_source& in, element_buffer& buf, matrix_t* shape) {
   if (next_non_blank(in) != '=' || next_non_blank(in) != '[') return status_invalid;
-  if (grow(buf) != status_ok) return status_no_memory;
+  buf.size = 0;
+  if (buf.cap == 0 && grow(buf) != status_ok) return status_no_memory;
   int64_t cols, rows;
   int status = read_rows(in, buf, &cols, &rows);
   if (status != status_ok) return status;
   if (next_non_blank(in) != '\n') return status_invalid;
   if (cols == 0) rows = 0;  // an empty first row makes a 0 x 0 matrix
   if (cols > INT32_MAX || rows > INT32_MAX) return status_no_memory;
-  matrix_t m{buf.data, static_cast<int32_t>(cols), static_cast<int32_t>(rows), name};
-  buf.data = nullptr;  // the table owns it now
-  return append_matrix(m);
+  shape->cols = static_cast<int32_t>(cols);
+  shape->rows = static_cast<int32_t>(rows);
+  return status_ok;
 }
 
 }  // namespace
 
+// A later definition of a defined name can never be used: it is read and
+// checked in full into a reused buffer, and not kept.
 int read_definitions(byte_source& in) {
+  element_buffer spare;
+  int status = status_ok;
   for (;;) {
     int c = next_non_blank(in);
-    if (c == '\n') return status_ok;
-    if (c < 'A' || c > 'Z') return status_invalid;
-    element_buffer buf;
-    int status = read_body(in, static_cast<char>(c), buf);
-    std::free(buf.data);
-    if (status != status_ok) return status;
+    if (c == '\n') break;
+    if (c < 'A' || c > 'Z') {
+      status = status_invalid;
+      break;
+    }
+    bool keep = find_matrix(c) == nullptr;
+    element_buffer fresh;
+    element_buffer& buf = keep ? fresh : spare;
+    matrix_t m{nullptr, 0, 0, static_cast<char>(c)};
+    status = read_body(in, buf, &m);
+    if (status == status_ok && keep) {
+      m.data = buf.data;  // the table owns it now
+      buf.data = nullptr;
+      status = append_matrix(m);
+    }
+    std::free(fresh.data);
+    if (status != status_ok) break;
   }
+  std::free(spare.data);
+  return status;
 }
 
 int solve(byte_source& in, output_sink& out, output_sink& err) {

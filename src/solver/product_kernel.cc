@@ -1,0 +1,181 @@
+// A register-tiled product: b is packed a panel of 16 columns at a time, and a
+// 6 x 16 tile of c stays in twelve 8-lane registers while the inner index runs.
+// The same body is compiled twice on x86-64, for the baseline and for AVX2,
+// and chosen at run time; elsewhere (arm64 has NEON at baseline) only once.
+#include "solver/product_kernel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+// The 8-lane helpers are always inlined, so no vector crosses a call between
+// the baseline and the AVX2 code: the ABI note of GCC does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MXCALC_HAVE_AVX2_KERNEL 1
+#define MXCALC_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define MXCALC_HAVE_AVX2_KERNEL 0
+#endif
+
+namespace mxcalc {
+
+namespace {
+
+// Eight 32-bit lanes; a compiler extension of GCC and Clang on every target,
+// lowered to whatever vector registers the target has.
+typedef uint32_t lanes8 __attribute__((vector_size(32)));
+
+constexpr size_t tile_rows = 6;
+constexpr size_t tile_cols = 16;
+
+// Below this many multiply-adds the packing costs more than it saves.
+constexpr size_t small_product = 4096;
+
+#define MXCALC_INLINE inline __attribute__((always_inline))
+
+MXCALC_INLINE lanes8 load8(const uint32_t* p) {
+  lanes8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+MXCALC_INLINE void store8(uint32_t* p, lanes8 v) { std::memcpy(p, &v, sizeof v); }
+
+// Row by row, i-k-j: the inner loop runs over contiguous rows of b and c.
+MXCALC_INLINE void plain_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                              size_t k, size_t n, bool subtract) {
+  for (size_t i = 0; i < m; ++i) {
+    uint32_t* c_row = c + i * n;
+    for (size_t p = 0; p < k; ++p) {
+      uint32_t factor = a[i * k + p];
+      if (subtract) factor = 0u - factor;
+      const uint32_t* b_row = b + p * n;
+      for (size_t j = 0; j < n; ++j) c_row[j] += factor * b_row[j];
+    }
+  }
+}
+
+// c[0..H) x [0..16) += a[0..H) x [0..k) * panel, where the panel holds k rows
+// of 16 values. ldc is c's row stride.
+template <size_t H>
+MXCALC_INLINE void tile(const uint32_t* a, size_t lda, const uint32_t* panel, size_t k,
+                        uint32_t* c, size_t ldc) {
+  lanes8 acc[H][2];
+  for (size_t r = 0; r < H; ++r) {
+    acc[r][0] = load8(c + r * ldc);
+    acc[r][1] = load8(c + r * ldc + 8);
+  }
+  for (size_t p = 0; p < k; ++p) {
+    lanes8 b0 = load8(panel + p * tile_cols);
+    lanes8 b1 = load8(panel + p * tile_cols + 8);
+    for (size_t r = 0; r < H; ++r) {
+      lanes8 ar = lanes8{} + a[r * lda + p];  // broadcast
+      acc[r][0] += ar * b0;
+      acc[r][1] += ar * b1;
+    }
+  }
+  for (size_t r = 0; r < H; ++r) {
+    store8(c + r * ldc, acc[r][0]);
+    store8(c + r * ldc + 8, acc[r][1]);
+  }
+}
+
+MXCALC_INLINE void tile_rows_of(size_t h, const uint32_t* a, size_t lda, const uint32_t* panel,
+                                size_t k, uint32_t* c, size_t ldc) {
+  switch (h) {
+    case 6: tile<6>(a, lda, panel, k, c, ldc); break;
+    case 5: tile<5>(a, lda, panel, k, c, ldc); break;
+    case 4: tile<4>(a, lda, panel, k, c, ldc); break;
+    case 3: tile<3>(a, lda, panel, k, c, ldc); break;
+    case 2: tile<2>(a, lda, panel, k, c, ldc); break;
+    default: tile<1>(a, lda, panel, k, c, ldc); break;
+  }
+}
+
+// Copies columns [j0, j0 + w) of b into a panel of 16 columns, zero-padded,
+// negated when subtract: c - a * b is c + a * (-b).
+MXCALC_INLINE void pack_panel(const uint32_t* b, size_t k, size_t n, size_t j0, size_t w,
+                              bool subtract, uint32_t* panel) {
+  for (size_t p = 0; p < k; ++p) {
+    const uint32_t* from = b + p * n + j0;
+    uint32_t* to = panel + p * tile_cols;
+    for (size_t j = 0; j < w; ++j) to[j] = subtract ? 0u - from[j] : from[j];
+    for (size_t j = w; j < tile_cols; ++j) to[j] = 0;
+  }
+}
+
+MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                              size_t k, size_t n, bool subtract, uint32_t* panel) {
+  uint32_t edge[tile_rows * tile_cols];
+  for (size_t j0 = 0; j0 < n; j0 += tile_cols) {
+    size_t w = std::min(tile_cols, n - j0);
+    pack_panel(b, k, n, j0, w, subtract, panel);
+    for (size_t i0 = 0; i0 < m; i0 += tile_rows) {
+      size_t h = std::min(tile_rows, m - i0);
+      uint32_t* c_tile = c + i0 * n + j0;
+      if (w == tile_cols) {
+        tile_rows_of(h, a + i0 * k, k, panel, k, c_tile, n);
+        continue;
+      }
+      // A partial panel goes through a full-width copy of its tile.
+      for (size_t r = 0; r < h; ++r) {
+        std::memcpy(edge + r * tile_cols, c_tile + r * n, w * sizeof(uint32_t));
+      }
+      tile_rows_of(h, a + i0 * k, k, panel, k, edge, tile_cols);
+      for (size_t r = 0; r < h; ++r) {
+        std::memcpy(c_tile + r * n, edge + r * tile_cols, w * sizeof(uint32_t));
+      }
+    }
+  }
+}
+
+MXCALC_INLINE void product_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                size_t k, size_t n, bool subtract) {
+  if (m == 0 || n == 0 || k == 0) return;
+  uint32_t* panel = nullptr;
+  if (m * k * n >= small_product && n >= 8) {
+    panel = static_cast<uint32_t*>(std::malloc(k * tile_cols * sizeof(uint32_t)));
+  }
+  if (panel == nullptr) {  // small, or no memory for the panel: the plain loop
+    plain_body(a, b, c, m, k, n, subtract);
+    return;
+  }
+  tiled_body(a, b, c, m, k, n, subtract, panel);
+  std::free(panel);
+}
+
+#if MXCALC_HAVE_AVX2_KERNEL
+MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
+                                          size_t m, size_t k, size_t n, bool subtract) {
+  product_body(a, b, c, m, k, n, subtract);
+}
+#endif
+
+}  // namespace
+
+void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                           size_t n, bool subtract) {
+  product_body(a, b, c, m, k, n, subtract);
+}
+
+product_kernel avx2_kernel() {
+#if MXCALC_HAVE_AVX2_KERNEL
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return multiply_add_avx2;
+#endif
+  return nullptr;
+}
+
+product_kernel best_kernel() {
+  static const product_kernel chosen = [] {
+    product_kernel avx2 = avx2_kernel();
+    return avx2 != nullptr ? avx2 : multiply_add_portable;
+  }();
+  return chosen;
+}
+
+}  // namespace mxcalc

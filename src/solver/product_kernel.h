@@ -1,0 +1,25 @@
+// The matrix product kernel, c += a * b (or c -= a * b), in every variant the
+// machine can run. Under wrap-around every order of the additions gives the
+// same sums, so the kernel is free to block and vectorise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mxcalc {
+
+using product_kernel = void (*)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                size_t k, size_t n, bool subtract);
+
+// The portable kernel: baseline instructions only.
+void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                           size_t n, bool subtract);
+
+// The AVX2 kernel, or nullptr where it is not built or the processor lacks
+// AVX2.
+product_kernel avx2_kernel();
+
+// The fastest kernel this processor runs, chosen once.
+product_kernel best_kernel();
+
+}  // namespace mxcalc

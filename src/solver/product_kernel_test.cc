@@ -1,0 +1,83 @@
+// Every product kernel this machine runs, against the plain triple loop in the
+// order row, column, inner index, at sizes around the tile edges.
+#include "solver/product_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace mxcalc;
+
+namespace {
+
+std::vector<uint32_t> plain_product(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                                    std::vector<uint32_t> c, size_t m, size_t k, size_t n,
+                                    bool subtract) {
+  for (size_t i = 0; i < m; ++i)
+    for (size_t j = 0; j < n; ++j) {
+      uint32_t sum = 0;
+      for (size_t p = 0; p < k; ++p) sum += a[i * k + p] * b[p * n + j];
+      c[i * n + j] += subtract ? 0u - sum : sum;
+    }
+  return c;
+}
+
+std::vector<std::pair<std::string, product_kernel>> kernels() {
+  std::vector<std::pair<std::string, product_kernel>> all{{"portable", multiply_add_portable}};
+  if (product_kernel avx2 = avx2_kernel()) all.emplace_back("avx2", avx2);
+  return all;
+}
+
+std::vector<uint32_t> random_words(std::mt19937& rng, size_t count) {
+  std::vector<uint32_t> v(count);
+  for (uint32_t& x : v) x = rng() % 3 == 0 ? rng() : rng() % 101 - 50;
+  return v;
+}
+
+TEST(ProductKernel, EveryKernelEqualsThePlainLoop) {
+  const size_t sizes[] = {1, 2, 5, 6, 7, 8, 12, 15, 16, 17, 31, 33, 64, 67};
+  std::mt19937 rng(7);
+  for (const auto& [name, kernel] : kernels()) {
+    for (size_t m : sizes)
+      for (size_t n : sizes)
+        for (size_t k : {size_t{1}, size_t{3}, size_t{16}, size_t{45}}) {
+          for (bool subtract : {false, true}) {
+            SCOPED_TRACE(name + " " + std::to_string(m) + "x" + std::to_string(k) + " * " +
+                         std::to_string(k) + "x" + std::to_string(n) + (subtract ? " -" : " +"));
+            auto a = random_words(rng, m * k), b = random_words(rng, k * n),
+                 c = random_words(rng, m * n);
+            auto expected = plain_product(a, b, c, m, k, n, subtract);
+            kernel(a.data(), b.data(), c.data(), m, k, n, subtract);
+            ASSERT_EQ(c, expected);
+          }
+        }
+  }
+}
+
+TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
+  struct {
+    size_t m, k, n;
+  } shapes[] = {{1, 300, 1}, {1, 1, 300}, {300, 1, 1}, {1, 200, 301}, {301, 200, 1}, {97, 130, 41}};
+  std::mt19937 rng(11);
+  for (const auto& [name, kernel] : kernels()) {
+    for (const auto& s : shapes) {
+      SCOPED_TRACE(name + " " + std::to_string(s.m) + "x" + std::to_string(s.k) + "x" +
+                   std::to_string(s.n));
+      std::vector<uint32_t> a(s.m * s.k, 0x7fffffffu), b(s.k * s.n, 0x80000000u);
+      for (size_t i = 0; i < a.size(); i += 3) a[i] = rng();
+      std::vector<uint32_t> c(s.m * s.n, 0xffffffffu);
+      auto expected = plain_product(a, b, c, s.m, s.k, s.n, true);
+      kernel(a.data(), b.data(), c.data(), s.m, s.k, s.n, true);
+      ASSERT_EQ(c, expected);
+    }
+  }
+}
+
+TEST(ProductKernel, TheAvx2KernelIsUsedWhereTheProcessorHasIt) {
+  if (avx2_kernel() == nullptr) GTEST_SKIP() << "no AVX2 kernel on this machine";
+  EXPECT_EQ(best_kernel(), avx2_kernel());
+}
+
+}  // namespace
