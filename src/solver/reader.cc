@@ -1,6 +1,8 @@
 // Definition lines: NAME = [ values ; values ... ], blanks (space, tab) around
 // the tokens outside the brackets, white space of every kind inside them.
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "solver/evaluator.h"
 #include "solver/int_reader.h"
@@ -37,6 +39,39 @@ int grow(element_buffer& buf) {
   return status_ok;
 }
 
+// Number of leading decimal digits in the 8 bytes of word, first byte lowest.
+int leading_digits(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  uint64_t high = word & (0xF0 * ones), low = word & (0x0F * ones);
+  uint64_t not_digit = (high ^ (0x30 * ones)) | ((low + 6 * ones) & (0x10 * ones));
+  uint64_t flags = (((not_digit & (0x7F * ones)) + 0x7F * ones) | not_digit) & (0x80 * ones);
+  return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+}
+
+// The value of the first len (1 to 7) digits of word, first byte lowest.
+uint32_t digits_value(uint64_t word, int len) {
+  uint64_t v = (word & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - len));  // zero bytes lead
+  v = ((v * 2561) >> 8) & 0x00FF00FF00FF00FFu;                   // pairs
+  v = ((v * 6553601) >> 16) & 0x0000FFFF0000FFFFu;               // fours
+  return static_cast<uint32_t>((v * 42949672960001u) >> 32);     // eight
+}
+
+// Reads one number of at most 7 digits at p without a branch on its sign or
+// length; needs 9 readable bytes at p. Returns the bytes taken: 0 when no digit
+// follows (a sign stays unread), -1 for a longer number.
+int read_short_number(const unsigned char* p, int32_t* value) {
+  uint32_t negative = *p == '-';
+  const unsigned char* t = p + (negative | (*p == '+'));
+  uint64_t word;
+  std::memcpy(&word, t, sizeof word);
+  int len = leading_digits(word);
+  if (len == 0) return 0;
+  if (len == 8) return -1;
+  uint32_t magnitude = digits_value(word, len);
+  *value = static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
+  return static_cast<int>(t - p) + len;
+}
+
 // Reads the numbers that lie wholly inside the current block, the byte after
 // each one included, into buf up to its capacity. Returns true when the row
 // ended there; false when the careful read must look at the block's edge, or
@@ -49,6 +84,20 @@ bool read_row_in_block(byte_source& in, element_buffer& buf) {
   bool row_ended = false;
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end - p >= 16) {
+        int taken = read_short_number(p, out);
+        if (taken == 0) {
+          row_ended = true;
+          break;
+        }
+        if (taken > 0) {
+          p += taken;
+          ++out;
+          continue;
+        }
+      }
+    }
     const unsigned char* t = p;
     if (t < end && (*t == '+' || *t == '-')) ++t;
     if (t == end) break;

@@ -1,0 +1,50 @@
+#include "solver/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace mxcalc;
+
+namespace {
+
+std::string printed(int32_t rows, int32_t cols, std::vector<int32_t> values) {
+  string_sink out;
+  print_result(matrix_t{values.data(), cols, rows, 0}, out.sink);
+  return out.str();
+}
+
+TEST(Printer, ShapesAndValuesAtEveryLengthBoundary) {
+  EXPECT_EQ(printed(2, 2, {1, 2, 3, 4}), "[1 2; 3 4]\n");
+  EXPECT_EQ(printed(2, 3, {1, 2, 3, 4, 5, 6}), "[1 2 3; 4 5 6]\n");
+  EXPECT_EQ(printed(3, 1, {1, 2, 3}), "[1; 2; 3]\n");
+  EXPECT_EQ(printed(1, 1, {7}), "[7]\n");
+  EXPECT_EQ(printed(0, 0, {0}), "[]\n");
+  std::vector<int32_t> values;
+  std::string expected = "[";
+  for (int64_t base : {0LL, 9LL, 10LL, 99LL, 100LL, 999LL, 1000LL, 9999LL, 10000LL, 99999LL,
+                       2147483647LL}) {
+    for (int64_t v : {base, -base, base + 1, -base - 1}) {
+      if (v > INT32_MAX || v < INT32_MIN) continue;
+      expected += (values.empty() ? "" : " ") + std::to_string(v);
+      values.push_back(static_cast<int32_t>(v));
+    }
+  }
+  values.push_back(INT32_MIN);
+  expected += " -2147483648]\n";
+  EXPECT_EQ(printed(1, static_cast<int32_t>(values.size()), values), expected);
+}
+
+TEST(Printer, ALineLongerThanTheSinkBufferComesOutWhole) {
+  std::vector<int32_t> values(3 * 5000);
+  std::string expected = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<int32_t>(i * 7919) - 50000;
+    if (i) expected += i % 5000 == 0 ? "; " : " ";
+    expected += std::to_string(values[i]);
+  }
+  EXPECT_EQ(printed(3, 5000, values), expected + "]\n");
+}
+
+}  // namespace
