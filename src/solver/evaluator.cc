@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "solver/kernels.h"
 #include "solver/status.h"
@@ -63,19 +62,14 @@ int own_sum(evaluation& ev) {
   return status_ok;
 }
 
-// Adds a finished term to the sum. slot is the scratch buffer that holds the
-// term, or -1 for a stored matrix.
-int add_term(evaluation& ev, const matrix_t& term, int slot, bool negate) {
+// Adds a term of one factor, a stored matrix, to the sum. (A term of several
+// factors ends in add_product.)
+int add_term(evaluation& ev, const matrix_t& term, bool negate) {
   if (!ev.has_sum) {
     ev.has_sum = true;
     ev.sum = term;
-    if (!negate && slot < 0) return status_ok;  // read in place until changed
-    if (slot >= 0) {
-      std::swap(ev.sum_buf, ev.scratch[slot]);  // take the product over, no copy
-      ev.sum_owned = true;
-    } else if (own_sum(ev) != status_ok) {
-      return status_no_memory;
-    }
+    if (!negate) return status_ok;  // read in place until changed
+    if (own_sum(ev) != status_ok) return status_no_memory;
     negate_elements(words(ev.sum.data), size_of(ev.sum));
     return status_ok;
   }
@@ -96,9 +90,11 @@ int add_term(evaluation& ev, const matrix_t& term, int slot, bool negate) {
 int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, bool negate) {
   if (left.cols != right.rows) return status_invalid;
   matrix_t shape{nullptr, right.cols, left.rows, 0};
+  product_mode mode = negate ? product_mode::subtract : product_mode::add;
   if (!ev.has_sum) {
     if (reserve(ev.sum_buf, element_count(shape)) != status_ok) return status_no_memory;
-    std::memset(ev.sum_buf.data, 0, size_of(shape) * sizeof(int32_t));
+    mode = negate ? product_mode::subtract : product_mode::overwrite;
+    if (negate) std::memset(ev.sum_buf.data, 0, size_of(shape) * sizeof(int32_t));
     ev.sum = shape;
     ev.sum.data = ev.sum_buf.data;
     ev.has_sum = ev.sum_owned = true;
@@ -109,7 +105,7 @@ int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, boo
   }
   multiply_add(words(left.data), words(right.data), words(ev.sum.data),
                static_cast<size_t>(left.rows), static_cast<size_t>(left.cols),
-               static_cast<size_t>(right.cols), negate);
+               static_cast<size_t>(right.cols), mode);
   return status_ok;
 }
 
@@ -120,10 +116,9 @@ int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& 
   matrix_t product{nullptr, right.cols, left->rows, 0};
   if (reserve(ev.scratch[target], element_count(product)) != status_ok) return status_no_memory;
   product.data = ev.scratch[target].data;
-  std::memset(product.data, 0, size_of(product) * sizeof(int32_t));
   multiply_add(words(left->data), words(right.data), words(product.data),
                static_cast<size_t>(left->rows), static_cast<size_t>(left->cols),
-               static_cast<size_t>(right.cols), false);
+               static_cast<size_t>(right.cols), product_mode::overwrite);
   *left = product;
   *slot = target;
   return status_ok;
@@ -143,7 +138,7 @@ int eval_product(evaluation& ev, bool negate) {
     if (code == status_invalid) return code;
     if (code != op_times) {
       int status = pending != nullptr ? add_product(ev, left, *pending, negate)
-                                      : add_term(ev, left, slot, negate);
+                                      : add_term(ev, left, negate);
       return status != status_ok ? status : code;
     }
     if (pending != nullptr) {

@@ -1,15 +1,12 @@
 #include "solver/kernels.h"
 
-#include "solver/product_kernel.h"
-
 namespace mxcalc {
 
+// The sign is applied as (b ^ mask) - mask, mask all ones to negate: no branch
+// on it, since in a long expression "+" and "-" come in no order.
 void add_elements(uint32_t* out, const uint32_t* a, const uint32_t* b, size_t n, bool subtract) {
-  if (subtract) {
-    for (size_t i = 0; i < n; ++i) out[i] = a[i] - b[i];
-  } else {
-    for (size_t i = 0; i < n; ++i) out[i] = a[i] + b[i];
-  }
+  uint32_t mask = 0u - static_cast<uint32_t>(subtract);
+  for (size_t i = 0; i < n; ++i) out[i] = a[i] + ((b[i] ^ mask) - mask);
 }
 
 void negate_elements(uint32_t* x, size_t n) {
@@ -17,8 +14,8 @@ void negate_elements(uint32_t* x, size_t n) {
 }
 
 void multiply_add(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k, size_t n,
-                  bool subtract) {
-  best_kernel()(a, b, c, m, k, n, subtract);
+                  product_mode mode) {
+  best_kernel()(a, b, c, m, k, n, mode);
 }
 
 }  // namespace mxcalc

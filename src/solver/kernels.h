@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "solver/product_kernel.h"
+
 namespace mxcalc {
 
 // Views a matrix's elements as the unsigned words the kernels compute on.
@@ -18,9 +20,9 @@ void add_elements(uint32_t* out, const uint32_t* a, const uint32_t* b, size_t n,
 // x[i] = -x[i].
 void negate_elements(uint32_t* x, size_t n);
 
-// c (m x n) += a (m x k) * b (k x n), or -= when subtract. c must not overlap
-// a or b.
+// c (m x n) = a (m x k) * b (k x n), or += or -=, as mode says. c must not
+// overlap a or b.
 void multiply_add(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k, size_t n,
-                  bool subtract);
+                  product_mode mode);
 
 }  // namespace mxcalc

@@ -37,8 +37,8 @@ int multiply_matrices(const matrix_t& left, const matrix_t& right, matrix_t* out
   if (allocate_result(left.rows, right.cols, out) != status_ok) return status_no_memory;
   size_t m = static_cast<size_t>(left.rows), k = static_cast<size_t>(left.cols),
          n = static_cast<size_t>(right.cols);
-  std::memset(out->data, 0, m * n * sizeof(int32_t));
-  multiply_add(words(left.data), words(right.data), words(out->data), m, k, n, false);
+  multiply_add(words(left.data), words(right.data), words(out->data), m, k, n,
+               product_mode::overwrite);
   return status_ok;
 }
 

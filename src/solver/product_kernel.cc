@@ -59,6 +59,36 @@ MXCALC_INLINE void plain_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   }
 }
 
+// Rows of c of N columns (4 or 8) held in one vector each: the small matrices
+// of long expressions.
+template <size_t N>
+MXCALC_INLINE void narrow_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                               size_t k, product_mode mode) {
+  typedef uint32_t lanes __attribute__((vector_size(4 * N)));
+  bool subtract = mode == product_mode::subtract;
+  for (size_t i = 0; i < m; ++i) {
+    lanes row{};
+    if (mode != product_mode::overwrite) std::memcpy(&row, c + i * N, sizeof row);
+    for (size_t p = 0; p < k; ++p) {
+      uint32_t factor = subtract ? 0u - a[i * k + p] : a[i * k + p];
+      lanes b_row;
+      std::memcpy(&b_row, b + p * N, sizeof b_row);
+      row += factor * b_row;
+    }
+    std::memcpy(c + i * N, &row, sizeof row);
+  }
+}
+
+// Returns false when n has no narrow variant.
+MXCALC_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                  size_t k, size_t n, product_mode mode) {
+  switch (n) {
+    case 4: narrow_body<4>(a, b, c, m, k, mode); return true;
+    case 8: narrow_body<8>(a, b, c, m, k, mode); return true;
+    default: return false;
+  }
+}
+
 // c[0..H) x [0..16) += a[0..H) x [0..k) * panel, where the panel holds k rows
 // of 16 values. ldc is c's row stride.
 template <size_t H>
@@ -134,8 +164,11 @@ MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
 }
 
 MXCALC_INLINE void product_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                size_t k, size_t n, bool subtract) {
+                                size_t k, size_t n, product_mode mode) {
+  if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return;
+  if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
   if (m == 0 || n == 0 || k == 0) return;
+  bool subtract = mode == product_mode::subtract;
   uint32_t* panel = nullptr;
   if (m * k * n >= small_product && n >= 8) {
     panel = static_cast<uint32_t*>(std::malloc(k * tile_cols * sizeof(uint32_t)));
@@ -150,16 +183,16 @@ MXCALC_INLINE void product_body(const uint32_t* a, const uint32_t* b, uint32_t* 
 
 #if MXCALC_HAVE_AVX2_KERNEL
 MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
-                                          size_t m, size_t k, size_t n, bool subtract) {
-  product_body(a, b, c, m, k, n, subtract);
+                                          size_t m, size_t k, size_t n, product_mode mode) {
+  product_body(a, b, c, m, k, n, mode);
 }
 #endif
 
 }  // namespace
 
 void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
-                           size_t n, bool subtract) {
-  product_body(a, b, c, m, k, n, subtract);
+                           size_t n, product_mode mode) {
+  product_body(a, b, c, m, k, n, mode);
 }
 
 product_kernel avx2_kernel() {

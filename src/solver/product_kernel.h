@@ -1,4 +1,4 @@
-// The matrix product kernel, c += a * b (or c -= a * b), in every variant the
+// The matrix product kernel, c = a * b, c += a * b or c -= a * b, in every variant the
 // machine can run. Under wrap-around every order of the additions gives the
 // same sums, so the kernel is free to block and vectorise.
 #pragma once
@@ -8,12 +8,15 @@
 
 namespace mxcalc {
 
+// What the product does with c: c = a * b, c += a * b or c -= a * b.
+enum class product_mode { overwrite, add, subtract };
+
 using product_kernel = void (*)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                size_t k, size_t n, bool subtract);
+                                size_t k, size_t n, product_mode mode);
 
 // The portable kernel: baseline instructions only.
 void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
-                           size_t n, bool subtract);
+                           size_t n, product_mode mode);
 
 // The AVX2 kernel, or nullptr where it is not built or the processor lacks
 // AVX2.

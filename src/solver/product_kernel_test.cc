@@ -14,12 +14,14 @@ namespace {
 
 std::vector<uint32_t> plain_product(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
                                     std::vector<uint32_t> c, size_t m, size_t k, size_t n,
-                                    bool subtract) {
+                                    product_mode mode) {
   for (size_t i = 0; i < m; ++i)
     for (size_t j = 0; j < n; ++j) {
       uint32_t sum = 0;
       for (size_t p = 0; p < k; ++p) sum += a[i * k + p] * b[p * n + j];
-      c[i * n + j] += subtract ? 0u - sum : sum;
+      if (mode == product_mode::overwrite) c[i * n + j] = sum;
+      if (mode == product_mode::add) c[i * n + j] += sum;
+      if (mode == product_mode::subtract) c[i * n + j] -= sum;
     }
   return c;
 }
@@ -43,13 +45,15 @@ TEST(ProductKernel, EveryKernelEqualsThePlainLoop) {
     for (size_t m : sizes)
       for (size_t n : sizes)
         for (size_t k : {size_t{1}, size_t{3}, size_t{16}, size_t{45}}) {
-          for (bool subtract : {false, true}) {
+          for (product_mode mode :
+               {product_mode::overwrite, product_mode::add, product_mode::subtract}) {
             SCOPED_TRACE(name + " " + std::to_string(m) + "x" + std::to_string(k) + " * " +
-                         std::to_string(k) + "x" + std::to_string(n) + (subtract ? " -" : " +"));
+                         std::to_string(k) + "x" + std::to_string(n) + " mode " +
+                         std::to_string(static_cast<int>(mode)));
             auto a = random_words(rng, m * k), b = random_words(rng, k * n),
                  c = random_words(rng, m * n);
-            auto expected = plain_product(a, b, c, m, k, n, subtract);
-            kernel(a.data(), b.data(), c.data(), m, k, n, subtract);
+            auto expected = plain_product(a, b, c, m, k, n, mode);
+            kernel(a.data(), b.data(), c.data(), m, k, n, mode);
             ASSERT_EQ(c, expected);
           }
         }
@@ -68,8 +72,8 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
       std::vector<uint32_t> a(s.m * s.k, 0x7fffffffu), b(s.k * s.n, 0x80000000u);
       for (size_t i = 0; i < a.size(); i += 3) a[i] = rng();
       std::vector<uint32_t> c(s.m * s.n, 0xffffffffu);
-      auto expected = plain_product(a, b, c, s.m, s.k, s.n, true);
-      kernel(a.data(), b.data(), c.data(), s.m, s.k, s.n, true);
+      auto expected = plain_product(a, b, c, s.m, s.k, s.n, product_mode::subtract);
+      kernel(a.data(), b.data(), c.data(), s.m, s.k, s.n, product_mode::subtract);
       ASSERT_EQ(c, expected);
     }
   }
