@@ -27,7 +27,8 @@ TEST(Printer, ShapesAndValuesAtEveryLengthBoundary) {
                        2147483647LL}) {
     for (int64_t v : {base, -base, base + 1, -base - 1}) {
       if (v > INT32_MAX || v < INT32_MIN) continue;
-      expected += (values.empty() ? "" : " ") + std::to_string(v);
+      if (!values.empty()) expected += ' ';
+      expected += std::to_string(v);
       values.push_back(static_cast<int32_t>(v));
     }
   }

@@ -10,7 +10,7 @@
 
 // The 8-lane helpers are always inlined, so no vector crosses a call between
 // the baseline and the AVX2 code: the ABI note of GCC does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

@@ -1,0 +1,26 @@
+// The same bytes through the solver and through the plain reference model:
+// status, output and error text must be identical. The first byte also picks
+// the block size of the source, so block edges fall everywhere.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "reference_model.h"
+#include "solve_driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  size_t chunk = data[0] % 8 == 0 ? size : data[0] % 8;
+  std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  mxcalc_test::run_result real = mxcalc_test::run_solve_chunked(input, chunk);
+  mxcalc_test::run_result model = mxcalc_test::reference_solve(input);
+  if (!(real == model)) {
+    std::fprintf(stderr, "solver: status %d out \"%s\" err \"%s\"\n", real.status, real.out.c_str(),
+                 real.err.c_str());
+    std::fprintf(stderr, "model:  status %d out \"%s\" err \"%s\"\n", model.status,
+                 model.out.c_str(), model.err.c_str());
+    std::abort();
+  }
+  return 0;
+}
