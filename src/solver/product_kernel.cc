@@ -163,9 +163,9 @@ MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   }
 }
 
-MXCALC_INLINE void product_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                size_t k, size_t n, product_mode mode) {
-  if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return;
+// Products that are not narrow and small.
+MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                              size_t k, size_t n, product_mode mode) {
   if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
   if (m == 0 || n == 0 || k == 0) return;
   bool subtract = mode == product_mode::subtract;
@@ -181,10 +181,28 @@ MXCALC_INLINE void product_body(const uint32_t* a, const uint32_t* b, uint32_t* 
   std::free(panel);
 }
 
+// Each variant is a small entry that handles narrow small products itself and
+// calls out for the rest, so that the many tiny products of a long expression
+// do not pay for the large path's register saves.
+#define MXCALC_INLINE_NARROW_FIRST(large)                                            \
+  if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return; \
+  large(a, b, c, m, k, n, mode)
+
+__attribute__((noinline)) void large_portable(const uint32_t* a, const uint32_t* b, uint32_t* c,
+                                              size_t m, size_t k, size_t n, product_mode mode) {
+  large_body(a, b, c, m, k, n, mode);
+}
+
 #if MXCALC_HAVE_AVX2_KERNEL
+MXCALC_TARGET_AVX2 __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
+                                                             uint32_t* c, size_t m, size_t k,
+                                                             size_t n, product_mode mode) {
+  large_body(a, b, c, m, k, n, mode);
+}
+
 MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                           size_t m, size_t k, size_t n, product_mode mode) {
-  product_body(a, b, c, m, k, n, mode);
+  MXCALC_INLINE_NARROW_FIRST(large_avx2);
 }
 #endif
 
@@ -192,7 +210,7 @@ MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, 
 
 void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                            size_t n, product_mode mode) {
-  product_body(a, b, c, m, k, n, mode);
+  MXCALC_INLINE_NARROW_FIRST(large_portable);
 }
 
 product_kernel avx2_kernel() {

@@ -56,20 +56,21 @@ uint32_t digits_value(uint64_t word, int len) {
   return static_cast<uint32_t>((v * 42949672960001u) >> 32);     // eight
 }
 
-// Reads one number of at most 7 digits at p without a branch on its sign or
-// length; needs 9 readable bytes at p. Returns the bytes taken: 0 when no digit
-// follows (a sign stays unread), -1 for a longer number.
+// Reads one number of at most 6 digits at p from a single 8-byte load, with no
+// branch on its sign or length; needs 8 readable bytes at p. Returns the bytes
+// taken: 0 when no digit follows (a sign stays unread), -1 for a longer number.
 int read_short_number(const unsigned char* p, int32_t* value) {
-  uint32_t negative = *p == '-';
-  const unsigned char* t = p + (negative | (*p == '+'));
   uint64_t word;
-  std::memcpy(&word, t, sizeof word);
-  int len = leading_digits(word);
+  std::memcpy(&word, p, sizeof word);
+  uint32_t negative = *p == '-';
+  uint32_t signed_ = negative | (*p == '+');
+  uint64_t digits = word >> (8 * signed_);  // the top byte is then zero: not a digit
+  int len = leading_digits(digits);
   if (len == 0) return 0;
-  if (len == 8) return -1;
-  uint32_t magnitude = digits_value(word, len);
+  if (len >= 7) return -1;  // the number may be longer than the window
+  uint32_t magnitude = digits_value(digits, len);
   *value = static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
-  return static_cast<int>(t - p) + len;
+  return static_cast<int>(signed_) + len;
 }
 
 // Reads the numbers that lie wholly inside the current block, the byte after
