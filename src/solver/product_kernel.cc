@@ -163,14 +163,15 @@ MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   }
 }
 
-// Products that are not narrow and small.
+// Products that are not narrow and small. Without tiles, the plain loop, which
+// the compiler vectorises as well as the target allows.
 MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                              size_t k, size_t n, product_mode mode) {
+                              size_t k, size_t n, product_mode mode, bool tiles) {
   if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
   if (m == 0 || n == 0 || k == 0) return;
   bool subtract = mode == product_mode::subtract;
   uint32_t* panel = nullptr;
-  if (m * k * n >= small_product && n >= 8) {
+  if (tiles && m * k * n >= small_product && n >= 8) {
     panel = static_cast<uint32_t*>(std::malloc(k * tile_cols * sizeof(uint32_t)));
   }
   if (panel == nullptr) {  // small, or no memory for the panel: the plain loop
@@ -188,16 +189,24 @@ MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return; \
   large(a, b, c, m, k, n, mode)
 
+// Baseline x86-64 (SSE2) has no 32-bit vector multiply: emulated 8-lane tiles
+// run at a fifth of the plain loop there. Elsewhere (arm64 NEON) tiles pay.
+#if defined(__x86_64__)
+constexpr bool portable_tiles = false;
+#else
+constexpr bool portable_tiles = true;
+#endif
+
 __attribute__((noinline)) void large_portable(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                               size_t m, size_t k, size_t n, product_mode mode) {
-  large_body(a, b, c, m, k, n, mode);
+  large_body(a, b, c, m, k, n, mode, portable_tiles);
 }
 
 #if MXCALC_HAVE_AVX2_KERNEL
 MXCALC_TARGET_AVX2 __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
                                                              uint32_t* c, size_t m, size_t k,
                                                              size_t n, product_mode mode) {
-  large_body(a, b, c, m, k, n, mode);
+  large_body(a, b, c, m, k, n, mode, true);
 }
 
 MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,

@@ -1,0 +1,59 @@
+// The product kernels at a few sizes, in multiply-adds per second (the
+// "items" counter), beside Eigen's product of the same int32 matrices.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "solver/product_kernel.h"
+
+#if MXCALC_BENCH_EIGEN
+#include <Eigen/Dense>
+#endif
+
+using namespace mxcalc;
+
+namespace {
+
+std::vector<uint32_t> random_words(size_t count) {
+  std::mt19937 rng(1);
+  std::vector<uint32_t> v(count);
+  for (uint32_t& x : v) x = rng() % 100 - 50;
+  return v;
+}
+
+void run_kernel(benchmark::State& state, product_kernel kernel) {
+  if (kernel == nullptr) {
+    state.SkipWithError("kernel not available on this machine");
+    return;
+  }
+  size_t n = static_cast<size_t>(state.range(0));
+  auto a = random_words(n * n), b = random_words(n * n);
+  std::vector<uint32_t> c(n * n);
+  for (auto _ : state) {
+    kernel(a.data(), b.data(), c.data(), n, n, n, product_mode::overwrite);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n * n));
+}
+
+void BM_product_best(benchmark::State& state) { run_kernel(state, best_kernel()); }
+void BM_product_portable(benchmark::State& state) { run_kernel(state, multiply_add_portable); }
+BENCHMARK(BM_product_best)->Arg(64)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+#if MXCALC_BENCH_EIGEN
+void BM_product_eigen(benchmark::State& state) {
+  using matrix = Eigen::Matrix<int32_t, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  Eigen::Index n = state.range(0);
+  matrix a = matrix::Random(n, n), b = matrix::Random(n, n), c(n, n);
+  for (auto _ : state) {
+    c.noalias() = a * b;
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n * n));
+}
+BENCHMARK(BM_product_eigen)->Arg(64)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
