@@ -37,10 +37,29 @@ std::string read_all(int fd) {
 
 }  // namespace
 
+process_result run_with_input(const std::string& path, const std::vector<std::string>& argv,
+                              int in, long address_limit);
+
 process_result run_binary(const std::string& path, const std::vector<std::string>& argv,
                           const std::string& input, long address_limit) {
+  int in = temp_file(input);
+  process_result result = run_with_input(path, argv, in, address_limit);
+  close(in);
+  return result;
+}
+
+process_result run_binary_on_file(const std::string& path, const std::vector<std::string>& argv,
+                                  int input_fd) {
+  lseek(input_fd, 0, SEEK_SET);
+  return run_with_input(path, argv, input_fd, 0);
+}
+
+int temp_input_file() { return temp_file(""); }
+
+process_result run_with_input(const std::string& path, const std::vector<std::string>& argv,
+                              int in, long address_limit) {
   process_result result;
-  int in = temp_file(input), out = temp_file(""), err = temp_file("");
+  int out = temp_file(""), err = temp_file("");
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -49,6 +68,8 @@ process_result run_binary(const std::string& path, const std::vector<std::string
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    rlimit cpu{120, 120};  // a generous bound: a hang ends as a failed run
+    setrlimit(RLIMIT_CPU, &cpu);
     if (address_limit > 0) {
       rlimit limit{static_cast<rlim_t>(address_limit), static_cast<rlim_t>(address_limit)};
       setrlimit(RLIMIT_AS, &limit);
@@ -57,12 +78,13 @@ process_result run_binary(const std::string& path, const std::vector<std::string
     _exit(127);
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  result.peak_rss_kb = usage.ru_maxrss;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.stdin_offset = static_cast<long>(lseek(in, 0, SEEK_CUR));
   result.out = read_all(out);
   result.err = read_all(err);
-  close(in);
   close(out);
   close(err);
   return result;

@@ -12,12 +12,23 @@ struct process_result {
   std::string out;
   std::string err;
   long stdin_offset = 0;  // how far the process read into its standard input
+  long peak_rss_kb = 0;   // the child's peak resident set
 };
 
 // path is what is executed; argv[0] is passed as given. Extra environment:
 // none. Resource limit on the address space when address_limit > 0.
 process_result run_binary(const std::string& path, const std::vector<std::string>& argv,
                           const std::string& input, long address_limit = 0);
+
+// The same with standard input from an open file, read from its start. A
+// large input written here piece by piece keeps the test process small, so
+// the child's peak resident set (which counts what it shared before exec)
+// shows the child's own use.
+process_result run_binary_on_file(const std::string& path, const std::vector<std::string>& argv,
+                                  int input_fd);
+
+// An unlinked temporary file for run_binary_on_file; the caller closes it.
+int temp_input_file();
 
 // The binary under test, and a fresh temporary directory.
 std::string binary_path();
