@@ -8,6 +8,7 @@
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
 #include "solver/printer.h"
+#include "solver/row_check.h"
 #include "solver/solve.h"
 #include "solver/status.h"
 
@@ -148,13 +149,12 @@ int read_rows(byte_source& in, element_buffer& buf, int64_t* cols, int64_t* rows
 }
 
 // After the name: "=", "[", the rows, and nothing but blanks up to the newline.
-// Sets *shape; the values are in buf.
-int read_body(byte_source& in, element_buffer& buf, matrix_t* shape) {
+// Sets *shape, and the values in *buf when buf is given; else only checks them.
+int read_body(byte_source& in, element_buffer* buf, matrix_t* shape) {
   if (next_non_blank(in) != '=' || next_non_blank(in) != '[') return status_invalid;
-  buf.size = 0;
-  if (buf.cap == 0 && grow(buf) != status_ok) return status_no_memory;
+  if (buf != nullptr && buf->cap == 0 && grow(*buf) != status_ok) return status_no_memory;
   int64_t cols, rows;
-  int status = read_rows(in, buf, &cols, &rows);
+  int status = buf != nullptr ? read_rows(in, *buf, &cols, &rows) : check_rows(in, &cols, &rows);
   if (status != status_ok) return status;
   if (next_non_blank(in) != '\n') return status_invalid;
   if (cols == 0) rows = 0;  // an empty first row makes a 0 x 0 matrix
@@ -166,33 +166,25 @@ int read_body(byte_source& in, element_buffer& buf, matrix_t* shape) {
 
 }  // namespace
 
-// A later definition of a defined name can never be used: it is read and
-// checked in full into a reused buffer, and not kept.
+// A later definition of a defined name can never be used: it is checked in
+// full, and not kept.
 int read_definitions(byte_source& in) {
-  element_buffer spare;
-  int status = status_ok;
   for (;;) {
     int c = next_non_blank(in);
-    if (c == '\n') break;
-    if (c < 'A' || c > 'Z') {
-      status = status_invalid;
-      break;
-    }
+    if (c == '\n') return status_ok;
+    if (c < 'A' || c > 'Z') return status_invalid;
     bool keep = find_matrix(c) == nullptr;
-    element_buffer fresh;
-    element_buffer& buf = keep ? fresh : spare;
+    element_buffer buf;
     matrix_t m{nullptr, 0, 0, static_cast<char>(c)};
-    status = read_body(in, buf, &m);
+    int status = read_body(in, keep ? &buf : nullptr, &m);
     if (status == status_ok && keep) {
       m.data = buf.data;  // the table owns it now
       buf.data = nullptr;
       status = append_matrix(m);
     }
-    std::free(fresh.data);
-    if (status != status_ok) break;
+    std::free(buf.data);
+    if (status != status_ok) return status;
   }
-  std::free(spare.data);
-  return status;
 }
 
 int solve(byte_source& in, output_sink& out, output_sink& err) {

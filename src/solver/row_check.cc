@@ -1,0 +1,125 @@
+// Inside the brackets only digits, signs and white space belong to a row: a
+// number starts at every digit that follows a non-digit, and a sign must be
+// followed by a digit. The first other byte ends the row and must be ';' or
+// ']'. Eight bytes are classified at a time, one flag bit per byte.
+#include "solver/row_check.h"
+
+#include <bit>
+#include <cstring>
+
+#include "solver/int_reader.h"
+#include "solver/status.h"
+
+namespace mxcalc {
+
+namespace {
+
+constexpr uint64_t ones = 0x0101010101010101u;
+constexpr uint64_t high_bits = 0x80 * ones;
+
+// 0x80 in each byte of x that is not zero.
+uint64_t nonzero_bytes(uint64_t x) {
+  return (((x & (0x7F * ones)) + 0x7F * ones) | x) & high_bits;
+}
+
+uint64_t bytes_equal(uint64_t w, unsigned char c) { return ~nonzero_bytes(w ^ (c * ones)) & high_bits; }
+
+uint64_t digit_bytes(uint64_t w) {
+  uint64_t high = w & (0xF0 * ones), low = w & (0x0F * ones);
+  return ~nonzero_bytes((high ^ (0x30 * ones)) | ((low + 6 * ones) & (0x10 * ones))) & high_bits;
+}
+
+// Space, and tab to carriage return (0x09 to 0x0D).
+uint64_t space_bytes(uint64_t w) {
+  uint64_t low = w & (0x0F * ones);
+  uint64_t control = ~nonzero_bytes(w & (0xF0 * ones)) & high_bits;
+  uint64_t from_9 = ((low + 7 * ones) & (0x10 * ones)) << 3;
+  uint64_t to_13 = ~((low + 2 * ones) << 3) & high_bits;
+  return bytes_equal(w, ' ') | (control & from_9 & to_13);
+}
+
+struct row_state {
+  int64_t cols = -1;  // the first row's count, once it is known
+  int64_t rows = 0;
+  int64_t count = 0;  // numbers in the row so far
+  bool after_digit = false;
+  bool after_sign = false;
+};
+
+// A byte that ends the row. Returns 1 at ']', 0 at ';', -1 on an error.
+int end_row(row_state& st, int c) {
+  if (st.after_sign || (c != ';' && c != ']')) return -1;
+  if (st.cols < 0) st.cols = st.count;
+  if (st.count != st.cols) return -1;
+  ++st.rows;
+  st.count = 0;
+  st.after_digit = false;
+  return c == ']' ? 1 : 0;
+}
+
+// One byte at a time, from any source position.
+int scan_byte(row_state& st, int c) {
+  if (is_digit(c)) {
+    st.count += !st.after_digit;
+    st.after_digit = true;
+    st.after_sign = false;
+    return 0;
+  }
+  if (st.after_sign) return -1;  // a sign with no digit after it
+  st.after_digit = false;
+  if (c == '+' || c == '-') {
+    st.after_sign = true;
+    return 0;
+  }
+  if (is_c_space(c)) return 0;
+  return end_row(st, c);
+}
+
+// Eight bytes at p, with the byte after them. Returns as scan_byte, having
+// consumed through the row's end when there is one (sets *used).
+int scan_word(row_state& st, const unsigned char* p, int* used) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  uint64_t digits = digit_bytes(w);
+  uint64_t signs = bytes_equal(w, '+') | bytes_equal(w, '-');
+  uint64_t ends = ~(digits | signs | space_bytes(w)) & high_bits;
+  uint64_t carry = st.after_digit ? 0x80u : 0u;
+  uint64_t starts = digits & ~((digits << 8) | carry);
+  uint64_t next_digits = (digits >> 8) | (is_digit(p[8]) ? high_bits << 56 : 0);
+  uint64_t bad_signs = signs & ~next_digits;
+  uint64_t before_end = ends == 0 ? ~0ull : (ends & (0 - ends)) - 1;
+  if (bad_signs & before_end) return -1;
+  st.count += std::popcount(starts & before_end);
+  if (ends == 0) {
+    *used = 8;
+    st.after_digit = (digits >> 63) != 0;
+    st.after_sign = false;  // a sign in the last byte has its digit in p[8]
+    return 0;
+  }
+  int at = std::countr_zero(ends) / 8;
+  *used = at + 1;
+  st.after_sign = false;
+  return end_row(st, p[at]);
+}
+
+}  // namespace
+
+int check_rows(byte_source& in, int64_t* cols, int64_t* rows) {
+  row_state st;
+  for (;;) {
+    int done = 0;
+    while (done == 0 && !st.after_sign && in.end - in.cur >= 9) {
+      int used = 0;
+      done = scan_word(st, in.cur, &used);
+      in.cur += used;
+    }
+    if (done == 0) done = scan_byte(st, next_byte(in));
+    if (done < 0) return status_invalid;
+    if (done == 1) break;
+  }
+  *cols = st.cols;
+  *rows = st.rows;
+  return status_ok;
+}
+
+}  // namespace mxcalc
