@@ -32,8 +32,11 @@ int reserve(buffer& buf, int64_t count) {
 
 size_t size_of(const matrix_t& m) { return static_cast<size_t>(element_count(m)); }
 
+// Written so that the compiler does not merge the two compares into one
+// 64-bit load of fields just stored separately (a store-forwarding stall on
+// every term of a long expression).
 bool same_shape(const matrix_t& a, const matrix_t& b) {
-  return a.rows == b.rows && a.cols == b.cols;
+  return ((a.rows ^ b.rows) | (a.cols ^ b.cols)) == 0;
 }
 
 struct evaluation {
@@ -82,24 +85,23 @@ int add_term(evaluation& ev, const matrix_t& term, bool negate) {
     ev.sum_owned = true;
     return status_ok;
   }
-  add_elements(words(ev.sum.data), words(ev.sum.data), words(term.data), size_of(term), negate);
+  add_into(words(ev.sum.data), words(term.data), size_of(term), negate);
   return status_ok;
 }
 
 // Adds the product left * right, the last of its term, to the sum.
 int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, bool negate) {
   if (left.cols != right.rows) return status_invalid;
-  matrix_t shape{nullptr, right.cols, left.rows, 0};
   product_mode mode = negate ? product_mode::subtract : product_mode::add;
   if (!ev.has_sum) {
-    if (reserve(ev.sum_buf, element_count(shape)) != status_ok) return status_no_memory;
+    int64_t count = int64_t{left.rows} * right.cols;
+    if (reserve(ev.sum_buf, count) != status_ok) return status_no_memory;
     mode = negate ? product_mode::subtract : product_mode::overwrite;
-    if (negate) std::memset(ev.sum_buf.data, 0, size_of(shape) * sizeof(int32_t));
-    ev.sum = shape;
-    ev.sum.data = ev.sum_buf.data;
+    if (negate) std::memset(ev.sum_buf.data, 0, static_cast<size_t>(count) * sizeof(int32_t));
+    ev.sum = matrix_t{ev.sum_buf.data, right.cols, left.rows, 0};
     ev.has_sum = ev.sum_owned = true;
-  } else if (!same_shape(ev.sum, shape)) {
-    return status_invalid;
+  } else if (((ev.sum.rows ^ left.rows) | (ev.sum.cols ^ right.cols)) != 0) {
+    return status_invalid;  // (see same_shape)
   } else if (own_sum(ev) != status_ok) {
     return status_no_memory;
   }
@@ -113,9 +115,10 @@ int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, boo
 int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& right) {
   if (left->cols != right.rows) return status_invalid;
   int target = *slot == 0 ? 1 : 0;
-  matrix_t product{nullptr, right.cols, left->rows, 0};
-  if (reserve(ev.scratch[target], element_count(product)) != status_ok) return status_no_memory;
-  product.data = ev.scratch[target].data;
+  if (reserve(ev.scratch[target], int64_t{left->rows} * right.cols) != status_ok) {
+    return status_no_memory;
+  }
+  matrix_t product{ev.scratch[target].data, right.cols, left->rows, 0};
   multiply_add(words(left->data), words(right.data), words(product.data),
                static_cast<size_t>(left->rows), static_cast<size_t>(left->cols),
                static_cast<size_t>(right.cols), product_mode::overwrite);

@@ -14,8 +14,11 @@ namespace mxcalc {
 inline uint32_t* words(int32_t* p) { return reinterpret_cast<uint32_t*>(p); }
 inline const uint32_t* words(const int32_t* p) { return reinterpret_cast<const uint32_t*>(p); }
 
-// out[i] = a[i] + b[i], or a[i] - b[i] when subtract. out may be a or b.
+// out[i] = a[i] + b[i], or a[i] - b[i] when subtract. out overlaps neither.
 void add_elements(uint32_t* out, const uint32_t* a, const uint32_t* b, size_t n, bool subtract);
+
+// acc[i] += x[i], or -= when subtract. acc and x do not overlap.
+void add_into(uint32_t* acc, const uint32_t* x, size_t n, bool subtract);
 
 // x[i] = -x[i].
 void negate_elements(uint32_t* x, size_t n);

@@ -61,9 +61,10 @@ MXCALC_INLINE void plain_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
 
 // Rows of c of N columns (4 or 8) held in one vector each: the small matrices
 // of long expressions.
-template <size_t N>
+template <size_t N, size_t K = 0>
 MXCALC_INLINE void narrow_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                size_t k, product_mode mode) {
+  if constexpr (K != 0) k = K;  // known when compiling: the loop unrolls
   typedef uint32_t lanes __attribute__((vector_size(4 * N)));
   bool subtract = mode == product_mode::subtract;
   for (size_t i = 0; i < m; ++i) {
@@ -83,7 +84,13 @@ MXCALC_INLINE void narrow_body(const uint32_t* a, const uint32_t* b, uint32_t* c
 MXCALC_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                   size_t k, size_t n, product_mode mode) {
   switch (n) {
-    case 4: narrow_body<4>(a, b, c, m, k, mode); return true;
+    case 4:
+      if (k == 4) {
+        narrow_body<4, 4>(a, b, c, m, k, mode);  // 4 x 4 matrices
+      } else {
+        narrow_body<4>(a, b, c, m, k, mode);
+      }
+      return true;
     case 8: narrow_body<8>(a, b, c, m, k, mode); return true;
     default: return false;
   }

@@ -44,7 +44,7 @@ TEST(ProductKernel, EveryKernelEqualsThePlainLoop) {
   for (const auto& [name, kernel] : kernels()) {
     for (size_t m : sizes)
       for (size_t n : sizes)
-        for (size_t k : {size_t{1}, size_t{3}, size_t{16}, size_t{45}}) {
+        for (size_t k : {size_t{1}, size_t{3}, size_t{4}, size_t{8}, size_t{16}, size_t{45}}) {
           for (product_mode mode :
                {product_mode::overwrite, product_mode::add, product_mode::subtract}) {
             SCOPED_TRACE(name + " " + std::to_string(m) + "x" + std::to_string(k) + " * " +
