@@ -39,9 +39,50 @@ bool same_shape(const matrix_t& a, const matrix_t& b) {
   return ((a.rows ^ b.rows) | (a.cols ^ b.cols)) == 0;
 }
 
+// The read position of the evaluation, kept in locals rather than in the
+// source: written back only to refill and at the end, so that reading a byte
+// is not a store and a reload.
+struct cursor {
+  const unsigned char* cur;
+  const unsigned char* end;
+  byte_source* src;
+};
+
+int next_byte(cursor& in) {
+  if (in.cur == in.end) {
+    in.src->cur = in.cur;
+    if (in.src->fill(*in.src) == 0) return end_of_input;
+    in.cur = in.src->cur;
+    in.end = in.src->end;
+  }
+  return *in.cur++;
+}
+
+int read_name(cursor& in, const matrix_t** out) {
+  int c = next_byte(in);
+  while (c == ' ' || c == '\t') c = next_byte(in);
+  const matrix_t* found = find_matrix(c);
+  if (found == nullptr) return status_invalid;
+  *out = found;
+  return status_ok;
+}
+
+int read_operator(cursor& in) {
+  int c = next_byte(in);
+  while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
+  switch (c) {
+    case '*': return op_times;
+    case '+': return op_plus;
+    case '-': return op_minus;
+    case end_of_input: return OP_END;
+    default: return status_invalid;
+  }
+}
+
 struct evaluation {
-  explicit evaluation(byte_source& source) : in(source) {}
-  byte_source& in;
+  explicit evaluation(byte_source& source) : in{source.cur, source.end, &source} {}
+  ~evaluation() { in.src->cur = in.cur; }
+  cursor in;
   bool has_sum = false;
   bool sum_owned = false;  // sum.data is sum_buf.data, else a stored matrix
   matrix_t sum{};
@@ -132,7 +173,7 @@ int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& 
 // until the byte after it shows whether it is the term's last.
 int eval_product(evaluation& ev, bool negate) {
   const matrix_t* first;
-  if (load_operand(ev.in, &first) != status_ok) return status_invalid;
+  if (read_name(ev.in, &first) != status_ok) return status_invalid;
   matrix_t left = *first;
   int slot = -1;
   const matrix_t* pending = nullptr;
@@ -148,7 +189,7 @@ int eval_product(evaluation& ev, bool negate) {
       int status = multiply_in_term(ev, &left, &slot, *pending);
       if (status != status_ok) return status;
     }
-    if (load_operand(ev.in, &pending) != status_ok) return status_invalid;
+    if (read_name(ev.in, &pending) != status_ok) return status_invalid;
   }
 }
 
@@ -160,24 +201,17 @@ void release_evaluated(evaluated& e) {
 }
 
 int load_operand(byte_source& in, const matrix_t** out) {
-  int c = next_byte(in);
-  while (c == ' ' || c == '\t') c = next_byte(in);
-  const matrix_t* found = find_matrix(c);
-  if (found == nullptr) return status_invalid;
-  *out = found;
-  return status_ok;
+  cursor at{in.cur, in.end, &in};
+  int status = read_name(at, out);
+  in.cur = at.cur;
+  return status;
 }
 
 int read_operator(byte_source& in) {
-  int c = next_byte(in);
-  while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
-  switch (c) {
-    case '*': return op_times;
-    case '+': return op_plus;
-    case '-': return op_minus;
-    case end_of_input: return OP_END;
-    default: return status_invalid;
-  }
+  cursor at{in.cur, in.end, &in};
+  int code = read_operator(at);
+  in.cur = at.cur;
+  return code;
 }
 
 int eval_sum(byte_source& in, const matrix_t* left, int op, evaluated* out) {
