@@ -37,8 +37,12 @@ void run_kernel(benchmark::State& state, product_kernel kernel) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n * n));
 }
 
-void BM_product_best(benchmark::State& state) { run_kernel(state, best_kernel()); }
-void BM_product_portable(benchmark::State& state) { run_kernel(state, multiply_add_portable); }
+void BM_product_best(benchmark::State& state) {
+  run_kernel(state, best_kernel());
+}
+void BM_product_portable(benchmark::State& state) {
+  run_kernel(state, multiply_add_portable);
+}
 BENCHMARK(BM_product_best)->Arg(64)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 

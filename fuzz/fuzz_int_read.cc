@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int b = mxcalc::next_byte(in.src); b != mxcalc::end_of_input; b = mxcalc::next_byte(in.src))
     rest += static_cast<char>(b);
   if (ok != expected_ok || (ok && value != expected) || rest != text.substr(used)) {
-    std::fprintf(stderr, "read_int: ok %d value %d rest %zu bytes; reference: ok %d value %lld "
-                 "rest %zu bytes\n", ok, value, rest.size(), expected_ok, expected,
-                 text.size() - used);
+    std::fprintf(stderr,
+                 "read_int: ok %d value %d rest %zu bytes; reference: ok %d value %lld "
+                 "rest %zu bytes\n",
+                 ok, value, rest.size(), expected_ok, expected, text.size() - used);
     std::abort();
   }
   return 0;

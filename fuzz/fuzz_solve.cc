@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mxcalc::byte_source in = mxcalc::string_source(input);
   mxcalc::string_sink out, err;
   int status = mxcalc::solve(in, out.sink, err.sink);
-  bool ok = status == 0 ? err.str().empty() && is_result_line(out.str())
-                        : status == 100 && out.str().empty() &&
-                              err.str() == mxcalc::invalid_input_message;
+  bool ok = status == 0
+                ? err.str().empty() && is_result_line(out.str())
+                : status == 100 && out.str().empty() && err.str() == mxcalc::invalid_input_message;
   if (!ok) {
     std::fprintf(stderr, "bad outcome: status %d\nout: %s\nerr: %s\n", status, out.str().c_str(),
                  err.str().c_str());

@@ -27,8 +27,8 @@ enum expect { solver, generator, help };
 TEST(Cli, ModeFromProgramNameAndArguments) {
   std::string dir = make_temp_dir();
   mkdir((dir + "/generated").c_str(), 0755);
-  for (const char* link : {"mxcalc", "generate", "mxcalc-generator", "generated/mxcalc",
-                           "Generator", "GENERATE"}) {
+  for (const char* link :
+       {"mxcalc", "generate", "mxcalc-generator", "generated/mxcalc", "Generator", "GENERATE"}) {
     std::string path = dir + "/" + link;
     ASSERT_EQ(symlink(binary_path().c_str(), path.c_str()), 0) << path;
   }

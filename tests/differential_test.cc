@@ -12,8 +12,8 @@ using namespace mxcalc_test;
 
 namespace {
 
-const int32_t interesting[] = {0, 1, -1, 2, 7, -50, 49, 65536, 46341, INT32_MAX, INT32_MIN,
-                               INT32_MAX - 1, INT32_MIN + 1};
+const int32_t interesting[] = {
+    0, 1, -1, 2, 7, -50, 49, 65536, 46341, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
 
 struct random_input {
   std::mt19937 rng;
@@ -62,7 +62,8 @@ struct random_input {
         expr += after_name[pick(std::size(after_name))];
       }
     }
-    if (chance(10)) expr.insert(pick(static_cast<int>(expr.size()) + 1), 1, "*+-A(\r\n 9a"[pick(11)]);
+    if (chance(10))
+      expr.insert(pick(static_cast<int>(expr.size()) + 1), 1, "*+-A(\r\n 9a"[pick(11)]);
     return expr + (chance(50) ? "\n" : "");
   }
 
@@ -76,9 +77,12 @@ struct random_input {
       char name = names[pick(5)];
       defined += name;
       int shape = pick(100);
-      if (shape < 5) text += definition(name, 0, 0);
-      else if (shape < 80) text += definition(name, n, n);
-      else text += definition(name, 1 + pick(3), 1 + pick(3));
+      if (shape < 5)
+        text += definition(name, 0, 0);
+      else if (shape < 80)
+        text += definition(name, n, n);
+      else
+        text += definition(name, 1 + pick(3), 1 + pick(3));
     }
     return text + (chance(95) ? "\n" : "") + expression(defined + (chance(10) ? "F" : ""));
   }

@@ -107,9 +107,9 @@ TEST(HostileInput, NulAndHighBytesAtEveryPlaceOfTheGrammar) {
 }
 
 TEST(HostileInput, InputThatStopsHalfWay) {
-  for (const char* input : {"A", "A=", "A=[", "A=[12", "A=[1 2", "A=[1 2;", "A=[1 2; 3",
-                            "A=[1 2; 3 4", "A=[1 2; 3 4]", "A=[1 2; 3 4]\n", "A=[1]\n\n",
-                            "A=[1]\n\nA+", "A=[1]\n\nA*", "A=[1]\n\nA-"}) {
+  for (const char* input :
+       {"A", "A=", "A=[", "A=[12", "A=[1 2", "A=[1 2;", "A=[1 2; 3", "A=[1 2; 3 4", "A=[1 2; 3 4]",
+        "A=[1 2; 3 4]\n", "A=[1]\n\n", "A=[1]\n\nA+", "A=[1]\n\nA*", "A=[1]\n\nA-"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(input)));
     process_result r = run_binary(binary_path(), {"mxcalc"}, input);
     EXPECT_EQ(r.status, 100);

@@ -30,8 +30,12 @@ struct model {
   }
 };
 
-bool space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool digit(int c) { return c >= '0' && c <= '9'; }
+bool space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 bool read_int(model& m, uint32_t* value) {
   long long v;

@@ -37,8 +37,8 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-process_result run_with_input(const std::string& path, const std::vector<std::string>& argv,
-                              int in, long address_limit);
+process_result run_with_input(const std::string& path, const std::vector<std::string>& argv, int in,
+                              long address_limit);
 
 process_result run_binary(const std::string& path, const std::vector<std::string>& argv,
                           const std::string& input, long address_limit) {
@@ -54,10 +54,12 @@ process_result run_binary_on_file(const std::string& path, const std::vector<std
   return run_with_input(path, argv, input_fd, 0);
 }
 
-int temp_input_file() { return temp_file(""); }
+int temp_input_file() {
+  return temp_file("");
+}
 
-process_result run_with_input(const std::string& path, const std::vector<std::string>& argv,
-                              int in, long address_limit) {
+process_result run_with_input(const std::string& path, const std::vector<std::string>& argv, int in,
+                              long address_limit) {
   process_result result;
   int out = temp_file(""), err = temp_file("");
   std::vector<char*> args;
@@ -90,7 +92,9 @@ process_result run_with_input(const std::string& path, const std::vector<std::st
   return result;
 }
 
-std::string binary_path() { return MXCALC_BINARY; }
+std::string binary_path() {
+  return MXCALC_BINARY;
+}
 
 std::string make_temp_dir() {
   char name[] = "/tmp/mxcalc-dir-XXXXXX";

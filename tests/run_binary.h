@@ -8,7 +8,7 @@
 namespace mxcalc_test {
 
 struct process_result {
-  int status = -1;      // exit status, or -1 when it did not exit normally
+  int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out;
   std::string err;
   long stdin_offset = 0;  // how far the process read into its standard input

@@ -9,10 +9,14 @@ struct draw_source {
   void* ctx = nullptr;
 };
 
-inline int draw(draw_source& draws) { return draws.next(draws.ctx); }
+inline int draw(draw_source& draws) {
+  return draws.next(draws.ctx);
+}
 
 // A choice among m values: the remainder of one draw modulo m.
-inline int draw_mod(draw_source& draws, int m) { return draw(draws) % m; }
+inline int draw_mod(draw_source& draws, int m) {
+  return draw(draws) % m;
+}
 
 // Draws from std::rand, seeded elsewhere.
 draw_source platform_rand();

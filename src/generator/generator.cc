@@ -28,9 +28,12 @@ struct step_need {
 
 step_need choose_operator(draw_source& draws, int base_rows, int base_cols) {
   switch (draw_mod(draws, 3)) {
-    case 0: return {'*', base_cols, base_cols};
-    case 1: return {'+', base_rows, base_cols};
-    default: return {'-', base_rows, base_cols};
+    case 0:
+      return {'*', base_cols, base_cols};
+    case 1:
+      return {'+', base_rows, base_cols};
+    default:
+      return {'-', base_rows, base_cols};
   }
 }
 
@@ -57,8 +60,7 @@ void introduce_matrix(instance& inst, int rows, int cols, draw_source& draws, ou
   ++inst.n_mats;
 }
 
-void run_step(instance& inst, int base_rows, int base_cols, draw_source& draws,
-              output_sink& out) {
+void run_step(instance& inst, int base_rows, int base_cols, draw_source& draws, output_sink& out) {
   step_need need = choose_operator(draws, base_rows, base_cols);
   bool search = inst.n_mats >= 2 && draw_mod(draws, 100) <= 9;
   if (search) {

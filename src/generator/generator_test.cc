@@ -24,7 +24,9 @@ std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
   return all;
 }
 
-std::vector<int> times(size_t n, int value) { return std::vector<int>(n, value); }
+std::vector<int> times(size_t n, int value) {
+  return std::vector<int>(n, value);
+}
 
 std::string generate(scripted_draws& script) {
   string_sink out;
@@ -99,18 +101,25 @@ TEST(GenerateBonus, ScriptedDrawsGiveExactInstances) {
       {"every draw 0", {}, 0, "B=[-50]\nC=[-50]\n\nB*C*B\n", 38},
       {"every draw 1", {}, 1, "A=[-49 -49; -49 -49]\nC=[-49 -49; -49 -49]\n\nA+C+C+C\n", 46},
       {"a reuse search that finds nothing",
-       concat({zero_shuffle, {0, 1, 2}, times(6, 50),  // 2 steps, base 2 x 3
-               {1, 1}, times(6, 50),                    // "+": no search in step 1, 2 x 3
-               {0, 5, 0, 0, 1}, times(9, 50)}),         // "*": search, no 3 x 3 match
-       -1,
-       "B=[0 0 0; 0 0 0]\nC=[0 0 0; 0 0 0]\nD=[0 0 0; 0 0 0; 0 0 0]\n\nB+C*D\n", 56},
+       concat({zero_shuffle,
+               {0, 1, 2},
+               times(6, 50),  // 2 steps, base 2 x 3
+               {1, 1},
+               times(6, 50),  // "+": no search in step 1, 2 x 3
+               {0, 5, 0, 0, 1},
+               times(9, 50)}),  // "*": search, no 3 x 3 match
+       -1, "B=[0 0 0; 0 0 0]\nC=[0 0 0; 0 0 0]\nD=[0 0 0; 0 0 0; 0 0 0]\n\nB+C*D\n", 56},
       {"random dimensions, rows drawn first",
-       concat({zero_shuffle, {0, 0, 0, 50},   // 2 steps, base 1 x 1
+       concat({zero_shuffle,
+               {0, 0, 0, 50},                // 2 steps, base 1 x 1
                {1, 20, 13, 10, 0, 1, 2, 3},  // "+": random 4 x 1
                {2, 10, 1, 50}}),             // "-": no search, base shape
        -1, "B=[0]\nC=[-50; -49; -48; -47]\nD=[0]\n\nB+C-D\n", 41},
       {"the longest instance: 11 steps, 12 matrices",
-       concat({zero_shuffle, {9, 0, 0, 50}, {1, 1, 50}, [] {
+       concat({zero_shuffle,
+               {9, 0, 0, 50},
+               {1, 1, 50},
+               [] {
                  std::vector<int> steps;
                  for (int i = 0; i < 10; ++i) steps.insert(steps.end(), {1, 10, 1, 50});
                  return steps;
@@ -131,8 +140,7 @@ TEST(GenerateBonus, ScriptedDrawsGiveExactInstances) {
 
 // Checks the shape of one instance; returns "" or what is wrong.
 std::string instance_fault(const std::string& text) {
-  static const std::regex definition(
-      R"(([A-Y])=\[(-?\d+(?: -?\d+)*)((?:; -?\d+(?: -?\d+)*)*)\])");
+  static const std::regex definition(R"(([A-Y])=\[(-?\d+(?: -?\d+)*)((?:; -?\d+(?: -?\d+)*)*)\])");
   std::istringstream lines(text);
   std::string line;
   std::set<char> defined;

@@ -4,8 +4,12 @@
 
 namespace mxcalc {
 
-static int next_rand(void*) { return std::rand(); }
+static int next_rand(void*) {
+  return std::rand();
+}
 
-draw_source platform_rand() { return draw_source{next_rand, nullptr}; }
+draw_source platform_rand() {
+  return draw_source{next_rand, nullptr};
+}
 
 }  // namespace mxcalc

@@ -16,6 +16,8 @@ void shuffle_char(int count, char* items, draw_source& draws) {
   shuffle_items(count, items, draws);
 }
 
-void shuffle(int count, int* items, draw_source& draws) { shuffle_items(count, items, draws); }
+void shuffle(int count, int* items, draw_source& draws) {
+  shuffle_items(count, items, draws);
+}
 
 }  // namespace mxcalc

@@ -2,7 +2,9 @@
 
 namespace mxcalc {
 
-static size_t no_more_bytes(byte_source&) { return 0; }
+static size_t no_more_bytes(byte_source&) {
+  return 0;
+}
 
 byte_source string_source(std::string_view text) {
   byte_source src;

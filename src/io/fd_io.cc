@@ -1,8 +1,8 @@
 #include "io/fd_io.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace mxcalc {
 

@@ -30,7 +30,9 @@ int reserve(buffer& buf, int64_t count) {
   return status_ok;
 }
 
-size_t size_of(const matrix_t& m) { return static_cast<size_t>(element_count(m)); }
+size_t size_of(const matrix_t& m) {
+  return static_cast<size_t>(element_count(m));
+}
 
 // Written so that the compiler does not merge the two compares into one
 // 64-bit load of fields just stored separately (a store-forwarding stall on
@@ -71,11 +73,16 @@ int read_operator(cursor& in) {
   int c = next_byte(in);
   while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
   switch (c) {
-    case '*': return op_times;
-    case '+': return op_plus;
-    case '-': return op_minus;
-    case end_of_input: return OP_END;
-    default: return status_invalid;
+    case '*':
+      return op_times;
+    case '+':
+      return op_plus;
+    case '-':
+      return op_minus;
+    case end_of_input:
+      return OP_END;
+    default:
+      return status_invalid;
   }
 }
 
@@ -181,8 +188,8 @@ int eval_product(evaluation& ev, bool negate) {
     int code = read_operator(ev.in);
     if (code == status_invalid) return code;
     if (code != op_times) {
-      int status = pending != nullptr ? add_product(ev, left, *pending, negate)
-                                      : add_term(ev, left, negate);
+      int status =
+          pending != nullptr ? add_product(ev, left, *pending, negate) : add_term(ev, left, negate);
       return status != status_ok ? status : code;
     }
     if (pending != nullptr) {
@@ -223,7 +230,8 @@ int eval_sum(byte_source& in, const matrix_t* left, int op, evaluated* out) {
     return status_invalid;  // nothing to add the rest to
   }
   int code = op;
-  while (code == 0 || code == op_plus || code == op_minus) code = eval_product(ev, code == op_minus);
+  while (code == 0 || code == op_plus || code == op_minus)
+    code = eval_product(ev, code == op_minus);
   if (code != OP_END) {
     release(ev, false);
     return code;

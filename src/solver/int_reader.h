@@ -9,8 +9,12 @@
 namespace mxcalc {
 
 // " \t\n\v\f\r": what the integer read skips.
-inline bool is_c_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_c_space(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+inline bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 // Returns 1 and sets *value, or 0 when no digit follows the white space and
 // the optional sign. The white space is consumed either way; the byte that

@@ -11,8 +11,12 @@
 namespace mxcalc {
 
 // Views a matrix's elements as the unsigned words the kernels compute on.
-inline uint32_t* words(int32_t* p) { return reinterpret_cast<uint32_t*>(p); }
-inline const uint32_t* words(const int32_t* p) { return reinterpret_cast<const uint32_t*>(p); }
+inline uint32_t* words(int32_t* p) {
+  return reinterpret_cast<uint32_t*>(p);
+}
+inline const uint32_t* words(const int32_t* p) {
+  return reinterpret_cast<const uint32_t*>(p);
+}
 
 // out[i] = a[i] + b[i], or a[i] - b[i] when subtract. out overlaps neither.
 void add_elements(uint32_t* out, const uint32_t* a, const uint32_t* b, size_t n, bool subtract);

@@ -17,7 +17,9 @@ struct matrix_t {
   char name;
 };
 
-inline int64_t element_count(const matrix_t& m) { return int64_t{m.rows} * m.cols; }
+inline int64_t element_count(const matrix_t& m) {
+  return int64_t{m.rows} * m.cols;
+}
 
 // Allocates room for count elements (at least one, so data is never null);
 // nullptr when the memory cannot be had or count is out of range.

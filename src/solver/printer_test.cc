@@ -23,8 +23,8 @@ TEST(Printer, ShapesAndValuesAtEveryLengthBoundary) {
   EXPECT_EQ(printed(0, 0, {0}), "[]\n");
   std::vector<int32_t> values;
   std::string expected = "[";
-  for (int64_t base : {0LL, 9LL, 10LL, 99LL, 100LL, 999LL, 1000LL, 9999LL, 10000LL, 99999LL,
-                       2147483647LL}) {
+  for (int64_t base :
+       {0LL, 9LL, 10LL, 99LL, 100LL, 999LL, 1000LL, 9999LL, 10000LL, 99999LL, 2147483647LL}) {
     for (int64_t v : {base, -base, base + 1, -base - 1}) {
       if (v > INT32_MAX || v < INT32_MIN) continue;
       if (!values.empty()) expected += ' ';

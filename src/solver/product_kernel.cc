@@ -43,11 +43,13 @@ MXCALC_INLINE lanes8 load8(const uint32_t* p) {
   return v;
 }
 
-MXCALC_INLINE void store8(uint32_t* p, lanes8 v) { std::memcpy(p, &v, sizeof v); }
+MXCALC_INLINE void store8(uint32_t* p, lanes8 v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 // Row by row, i-k-j: the inner loop runs over contiguous rows of b and c.
-MXCALC_INLINE void plain_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                              size_t k, size_t n, bool subtract) {
+MXCALC_INLINE void plain_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                              size_t n, bool subtract) {
   for (size_t i = 0; i < m; ++i) {
     uint32_t* c_row = c + i * n;
     for (size_t p = 0; p < k; ++p) {
@@ -91,16 +93,19 @@ MXCALC_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, uint32_t
         narrow_body<4>(a, b, c, m, k, mode);
       }
       return true;
-    case 8: narrow_body<8>(a, b, c, m, k, mode); return true;
-    default: return false;
+    case 8:
+      narrow_body<8>(a, b, c, m, k, mode);
+      return true;
+    default:
+      return false;
   }
 }
 
 // c[0..H) x [0..16) += a[0..H) x [0..k) * panel, where the panel holds k rows
 // of 16 values. ldc is c's row stride.
 template <size_t H>
-MXCALC_INLINE void tile(const uint32_t* a, size_t lda, const uint32_t* panel, size_t k,
-                        uint32_t* c, size_t ldc) {
+MXCALC_INLINE void tile(const uint32_t* a, size_t lda, const uint32_t* panel, size_t k, uint32_t* c,
+                        size_t ldc) {
   lanes8 acc[H][2];
   for (size_t r = 0; r < H; ++r) {
     acc[r][0] = load8(c + r * ldc);
@@ -124,12 +129,24 @@ MXCALC_INLINE void tile(const uint32_t* a, size_t lda, const uint32_t* panel, si
 MXCALC_INLINE void tile_rows_of(size_t h, const uint32_t* a, size_t lda, const uint32_t* panel,
                                 size_t k, uint32_t* c, size_t ldc) {
   switch (h) {
-    case 6: tile<6>(a, lda, panel, k, c, ldc); break;
-    case 5: tile<5>(a, lda, panel, k, c, ldc); break;
-    case 4: tile<4>(a, lda, panel, k, c, ldc); break;
-    case 3: tile<3>(a, lda, panel, k, c, ldc); break;
-    case 2: tile<2>(a, lda, panel, k, c, ldc); break;
-    default: tile<1>(a, lda, panel, k, c, ldc); break;
+    case 6:
+      tile<6>(a, lda, panel, k, c, ldc);
+      break;
+    case 5:
+      tile<5>(a, lda, panel, k, c, ldc);
+      break;
+    case 4:
+      tile<4>(a, lda, panel, k, c, ldc);
+      break;
+    case 3:
+      tile<3>(a, lda, panel, k, c, ldc);
+      break;
+    case 2:
+      tile<2>(a, lda, panel, k, c, ldc);
+      break;
+    default:
+      tile<1>(a, lda, panel, k, c, ldc);
+      break;
   }
 }
 
@@ -145,8 +162,8 @@ MXCALC_INLINE void pack_panel(const uint32_t* b, size_t k, size_t n, size_t j0, 
   }
 }
 
-MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                              size_t k, size_t n, bool subtract, uint32_t* panel) {
+MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                              size_t n, bool subtract, uint32_t* panel) {
   uint32_t edge[tile_rows * tile_cols];
   for (size_t j0 = 0; j0 < n; j0 += tile_cols) {
     size_t w = std::min(tile_cols, n - j0);
@@ -172,8 +189,8 @@ MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
 
 // Products that are not narrow and small. Without tiles, the plain loop, which
 // the compiler vectorises as well as the target allows.
-MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                              size_t k, size_t n, product_mode mode, bool tiles) {
+MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                              size_t n, product_mode mode, bool tiles) {
   if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
   if (m == 0 || n == 0 || k == 0) return;
   bool subtract = mode == product_mode::subtract;
@@ -192,7 +209,7 @@ MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
 // Each variant is a small entry that handles narrow small products itself and
 // calls out for the rest, so that the many tiny products of a long expression
 // do not pay for the large path's register saves.
-#define MXCALC_INLINE_NARROW_FIRST(large)                                            \
+#define MXCALC_INLINE_NARROW_FIRST(large)                                          \
   if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return; \
   large(a, b, c, m, k, n, mode)
 

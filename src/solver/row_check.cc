@@ -22,7 +22,9 @@ uint64_t nonzero_bytes(uint64_t x) {
   return (((x & (0x7F * ones)) + 0x7F * ones) | x) & high_bits;
 }
 
-uint64_t bytes_equal(uint64_t w, unsigned char c) { return ~nonzero_bytes(w ^ (c * ones)) & high_bits; }
+uint64_t bytes_equal(uint64_t w, unsigned char c) {
+  return ~nonzero_bytes(w ^ (c * ones)) & high_bits;
+}
 
 uint64_t digit_bytes(uint64_t w) {
   uint64_t high = w & (0xF0 * ones), low = w & (0x0F * ones);

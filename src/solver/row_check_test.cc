@@ -20,9 +20,12 @@ namespace {
 std::string full_reader_shape(const std::string& body) {
   mxcalc_test::run_result r = mxcalc_test::run_solve("A=[" + body + "\n\nA\n");
   if (r.status != 0) return "invalid";
-  int rows = r.out == "[]\n" ? 0 : 1 + static_cast<int>(std::count(r.out.begin(), r.out.end(), ';'));
+  int rows =
+      r.out == "[]\n" ? 0 : 1 + static_cast<int>(std::count(r.out.begin(), r.out.end(), ';'));
   std::string first_row = r.out.substr(1, r.out.find_first_of(";]") - 1);
-  int cols = first_row.empty() ? 0 : 1 + static_cast<int>(std::count(first_row.begin(), first_row.end(), ' '));
+  int cols = first_row.empty()
+                 ? 0
+                 : 1 + static_cast<int>(std::count(first_row.begin(), first_row.end(), ' '));
   return std::to_string(rows) + "x" + std::to_string(cols);
 }
 
@@ -38,11 +41,36 @@ std::string checked_shape(const std::string& body, size_t chunk) {
 
 TEST(RowCheck, AgreesWithTheFullReader) {
   const char* bodies[] = {
-      "1 2]", "1 2; 3 4]", "]", " ]", ";]", ";;]", ";1]", "1 2;]", "1 2;;3 4]", "1-2]", "+7]",
-      "007]", "1 -]", "1 - 2]", "+-1]", "1,2]", "1 2x]", "1 2; 3]", "1; 2 3]",
-      "\v\f\r1\r\n\t2 ;\r3\n4\n]", "-2147483648 99999999999999 0000000000000001]",
-      "1+2-3+4-5+6-7+8-9]", "12345678;87654321;11111111]", "1 2 3 4 5 6 7 8 9 10 11 12 13]",
-      "        -1        +2        ]", "1\x80]", "1 2", "1 2;", "-", "1-",
+      "1 2]",
+      "1 2; 3 4]",
+      "]",
+      " ]",
+      ";]",
+      ";;]",
+      ";1]",
+      "1 2;]",
+      "1 2;;3 4]",
+      "1-2]",
+      "+7]",
+      "007]",
+      "1 -]",
+      "1 - 2]",
+      "+-1]",
+      "1,2]",
+      "1 2x]",
+      "1 2; 3]",
+      "1; 2 3]",
+      "\v\f\r1\r\n\t2 ;\r3\n4\n]",
+      "-2147483648 99999999999999 0000000000000001]",
+      "1+2-3+4-5+6-7+8-9]",
+      "12345678;87654321;11111111]",
+      "1 2 3 4 5 6 7 8 9 10 11 12 13]",
+      "        -1        +2        ]",
+      "1\x80]",
+      "1 2",
+      "1 2;",
+      "-",
+      "1-",
   };
   for (const char* body : bodies) {
     SCOPED_TRACE(testing::PrintToString(std::string(body)));

@@ -108,8 +108,8 @@ TEST(Definitions, EndOfInputAnywhereBeforeTheEmptyLineIsAnError) {
       {"A=[1 2;", invalid},
       {"A=[1]", invalid},
       {"A=[1]\n", invalid},
-      {"\n", invalid},         // no expression
-      {"\nA\n", invalid},      // no definitions: nothing is defined
+      {"\n", invalid},                     // no expression
+      {"\nA\n", invalid},                  // no definitions: nothing is defined
       {"A=[1]\n\nB=[2]\n\nB\n", invalid},  // the definitions ended at the first empty line
   });
 }
@@ -124,7 +124,8 @@ TEST(Values, ReduceModuloTwoToTheThirtyTwo) {
 
 TEST(Table, FirstDefinitionOfANameWins) {
   std::string thirty;
-  for (int i = 0; i < 30; ++i) thirty += std::string(1, "ABC"[i % 3]) + "=[" + std::to_string(i) + "]\n";
+  for (int i = 0; i < 30; ++i)
+    thirty += std::string(1, "ABC"[i % 3]) + "=[" + std::to_string(i) + "]\n";
   check_all({
       {"A=[1]\nA=[2]\n\nA\n", solved("[1]\n")},
       {"A=[1 2]\nA=[2]\n\nA\n", solved("[1 2]\n")},
