@@ -16,17 +16,6 @@ namespace {
 
 const std::string invalid_message = "Error: Chybny vstup!\n";
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 std::string repeat(const std::string& piece, size_t times) {
   std::string text;
   text.reserve(piece.size() * times);
@@ -70,7 +59,7 @@ TEST(HostileInput, AnOpenBracketAndAHundredMegabytesOfWhiteSpace) {
   EXPECT_EQ(r.status, 100);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, invalid_message);
-  if (!sanitized()) {
+  if (!sanitized_build()) {
     EXPECT_LT(r.peak_rss_kb, streamed_rss_kb) << "100 MB of input";
   }
 }
@@ -84,7 +73,7 @@ TEST(HostileInput, AnExpressionOfTenMillionTerms) {
   // Each group: A*B + A - A*B*B = [4 5] + [1 2] - [13 14] = [-8 -7]; then + A.
   EXPECT_EQ(r.out, "[" + std::to_string(-8LL * 2500000 + 1) + " " +
                        std::to_string(-7LL * 2500000 + 2) + "]\n");
-  if (!sanitized()) {
+  if (!sanitized_build()) {
     EXPECT_LT(r.peak_rss_kb, streamed_rss_kb) << "30 MB of expression";
   }
 }

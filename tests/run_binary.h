@@ -30,6 +30,19 @@ process_result run_binary_on_file(const std::string& path, const std::vector<std
 // An unlinked temporary file for run_binary_on_file; the caller closes it.
 int temp_input_file();
 
+// Whether this build runs under AddressSanitizer, whose allocator and shadow
+// memory change what memory limits and peak sizes mean.
+constexpr bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 // The binary under test, and a fresh temporary directory.
 std::string binary_path();
 std::string make_temp_dir();

@@ -46,17 +46,6 @@ TEST(SolverCli, GeneratedInstancesSolveAsTheReferenceDoes) {
   }
 }
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 // A 600000 x 1 times 1 x 600000 product needs 1.4 TB: more than any
 // allocator grants, and far beyond the address-space limit set here.
 TEST(SolverCli, AProductTooLargeForMemoryEndsWithTheMemoryMessage) {
@@ -68,13 +57,13 @@ TEST(SolverCli, AProductTooLargeForMemoryEndsWithTheMemoryMessage) {
   // Under the sanitizers the allocator must answer null instead of aborting.
   std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
   setenv("ASAN_OPTIONS", (asan + ":allocator_may_return_null=1").c_str(), 1);
-  long limit = sanitized() ? 0 : 512L << 20;
+  long limit = sanitized_build() ? 0 : 512L << 20;
   process_result r = run_binary(binary_path(), {"mxcalc"}, input, limit);
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   std::string err = r.err;
-  if (sanitized() && err.rfind("==", 0) == 0) err.erase(0, err.find('\n') + 1);  // its warning
+  if (sanitized_build() && err.rfind("==", 0) == 0) err.erase(0, err.find('\n') + 1);  // its warning
   EXPECT_EQ(err, "Error: out of memory\n");
 }
 
