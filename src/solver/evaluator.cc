@@ -53,9 +53,10 @@ struct cursor {
 int next_byte(cursor& in) {
   if (in.cur == in.end) {
     in.src->cur = in.cur;
-    if (in.src->fill(*in.src) == 0) return end_of_input;
-    in.cur = in.src->cur;
+    size_t more = in.src->fill(*in.src);
+    in.cur = in.src->cur;  // the source may have moved its window, even at the end
     in.end = in.src->end;
+    if (more == 0) return end_of_input;
   }
   return *in.cur++;
 }
