@@ -95,6 +95,19 @@ TEST(HostileInput, NulAndHighBytesAtEveryPlaceOfTheGrammar) {
   }
 }
 
+TEST(HostileInput, AfterAFailureNothingMoreIsRead) {
+  for (const char* head : {"a=[1]\n", "A=[1]\n\nA+B", "A=[1 2]\nB=[1]\n\nA+B\n"}) {
+    SCOPED_TRACE(head);
+    int fd = input_file(head, "A=[1 2 3]\n", 1000000, "");  // 10 MB more
+    process_result r = run_binary_on_file(binary_path(), {"mxcalc"}, fd);
+    close(fd);
+    EXPECT_EQ(r.status, 100);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, invalid_message);
+    EXPECT_LE(r.stdin_offset, 128 * 1024) << "one block at most";
+  }
+}
+
 TEST(HostileInput, InputThatStopsHalfWay) {
   for (const char* input :
        {"A", "A=", "A=[", "A=[12", "A=[1 2", "A=[1 2;", "A=[1 2; 3", "A=[1 2; 3 4", "A=[1 2; 3 4]",
