@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/byte_flags.h"
 #include "solver/evaluator.h"
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
@@ -38,15 +39,6 @@ int grow(element_buffer& buf) {
   buf.data = static_cast<int32_t*>(grown);
   buf.cap = cap;
   return status_ok;
-}
-
-// Number of leading decimal digits in the 8 bytes of word, first byte lowest.
-int leading_digits(uint64_t word) {
-  constexpr uint64_t ones = 0x0101010101010101u;
-  uint64_t high = word & (0xF0 * ones), low = word & (0x0F * ones);
-  uint64_t not_digit = (high ^ (0x30 * ones)) | ((low + 6 * ones) & (0x10 * ones));
-  uint64_t flags = (((not_digit & (0x7F * ones)) + 0x7F * ones) | not_digit) & (0x80 * ones);
-  return flags == 0 ? 8 : std::countr_zero(flags) / 8;
 }
 
 // The value of the first len (1 to 7) digits of word, first byte lowest.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "solver/byte_flags.h"
 #include "solver/int_reader.h"
 #include "solver/status.h"
 
@@ -14,22 +15,8 @@ namespace mxcalc {
 
 namespace {
 
-constexpr uint64_t ones = 0x0101010101010101u;
-constexpr uint64_t high_bits = 0x80 * ones;
-
-// 0x80 in each byte of x that is not zero.
-uint64_t nonzero_bytes(uint64_t x) {
-  return (((x & (0x7F * ones)) + 0x7F * ones) | x) & high_bits;
-}
-
-uint64_t bytes_equal(uint64_t w, unsigned char c) {
-  return ~nonzero_bytes(w ^ (c * ones)) & high_bits;
-}
-
-uint64_t digit_bytes(uint64_t w) {
-  uint64_t high = w & (0xF0 * ones), low = w & (0x0F * ones);
-  return ~nonzero_bytes((high ^ (0x30 * ones)) | ((low + 6 * ones) & (0x10 * ones))) & high_bits;
-}
+constexpr uint64_t ones = byte_ones;
+constexpr uint64_t high_bits = byte_high_bits;
 
 // Space, and tab to carriage return (0x09 to 0x0D).
 uint64_t space_bytes(uint64_t w) {
@@ -110,7 +97,8 @@ int check_rows(byte_source& in, int64_t* cols, int64_t* rows) {
   row_state st;
   for (;;) {
     int done = 0;
-    while (done == 0 && !st.after_sign && in.end - in.cur >= 9) {
+    constexpr bool little_endian = std::endian::native == std::endian::little;
+    while (little_endian && done == 0 && !st.after_sign && in.end - in.cur >= 9) {
       int used = 0;
       done = scan_word(st, in.cur, &used);
       in.cur += used;
