@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -138,15 +137,41 @@ TEST(GenerateBonus, ScriptedDrawsGiveExactInstances) {
   }
 }
 
+// "N=[v v; v v]": a name A to Y, rows of equally many values in -50..49.
+bool is_definition_line(const std::string& line) {
+  if (line.size() < 5 || line[0] < 'A' || line[0] > 'Y' || line.compare(1, 2, "=[") != 0 ||
+      line.back() != ']') {
+    return false;
+  }
+  std::istringstream body(line.substr(3, line.size() - 4));
+  std::string row;
+  size_t cols = 0;
+  bool first = true;
+  while (std::getline(body, row, ';')) {
+    if (!first && row.rfind(' ', 0) != 0) return false;  // "; " between rows
+    std::istringstream values(first ? row : row.substr(1));
+    std::string value;
+    size_t count = 0;
+    while (std::getline(values, value, ' ')) {
+      size_t used = 0;
+      int v = value.empty() ? 999 : std::stoi(value, &used);
+      if (used != value.size() || v < -50 || v > 49 || std::to_string(v) != value) return false;
+      ++count;
+    }
+    if (count == 0 || (!first && count != cols)) return false;
+    cols = count;
+    first = false;
+  }
+  return !first;
+}
+
 // Checks the shape of one instance; returns "" or what is wrong.
 std::string instance_fault(const std::string& text) {
-  static const std::regex definition(R"(([A-Y])=\[(-?\d+(?: -?\d+)*)((?:; -?\d+(?: -?\d+)*)*)\])");
   std::istringstream lines(text);
   std::string line;
   std::set<char> defined;
   while (std::getline(lines, line) && !line.empty()) {
-    std::smatch m;
-    if (!std::regex_match(line, m, definition)) return "bad definition: " + line;
+    if (!is_definition_line(line)) return "bad definition: " + line;
     if (!defined.insert(line[0]).second) return "defined twice: " + line;
   }
   if (!std::getline(lines, line)) return "no expression";
