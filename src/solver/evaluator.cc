@@ -61,7 +61,9 @@ int next_byte(cursor& in) {
   return *in.cur++;
 }
 
-int read_name(cursor& in, const matrix_t** out) {
+// Reads a name (after blanks) and finds its first definition.
+// Returns 0 and sets *out; status_invalid when nothing has that name.
+int load_operand(cursor& in, const matrix_t** out) {
   int c = next_byte(in);
   while (c == ' ' || c == '\t') c = next_byte(in);
   const matrix_t* found = find_matrix(c);
@@ -70,6 +72,8 @@ int read_name(cursor& in, const matrix_t** out) {
   return status_ok;
 }
 
+// Reads what follows a name: skips white space, returns op_times, op_plus,
+// op_minus, OP_END, or status_invalid for any other byte.
 int read_operator(cursor& in) {
   int c = next_byte(in);
   while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
@@ -181,7 +185,7 @@ int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& 
 // until the byte after it shows whether it is the term's last.
 int eval_product(evaluation& ev, bool negate) {
   const matrix_t* first;
-  if (read_name(ev.in, &first) != status_ok) return status_invalid;
+  if (load_operand(ev.in, &first) != status_ok) return status_invalid;
   matrix_t left = *first;
   int slot = -1;
   const matrix_t* pending = nullptr;
@@ -197,7 +201,7 @@ int eval_product(evaluation& ev, bool negate) {
       int status = multiply_in_term(ev, &left, &slot, *pending);
       if (status != status_ok) return status;
     }
-    if (read_name(ev.in, &pending) != status_ok) return status_invalid;
+    if (load_operand(ev.in, &pending) != status_ok) return status_invalid;
   }
 }
 
@@ -206,20 +210,6 @@ int eval_product(evaluation& ev, bool negate) {
 void release_evaluated(evaluated& e) {
   if (e.owned) std::free(e.value.data);
   e = evaluated{};
-}
-
-int load_operand(byte_source& in, const matrix_t** out) {
-  cursor at{in.cur, in.end, &in};
-  int status = read_name(at, out);
-  in.cur = at.cur;
-  return status;
-}
-
-int read_operator(byte_source& in) {
-  cursor at{in.cur, in.end, &in};
-  int code = read_operator(at);
-  in.cur = at.cur;
-  return code;
 }
 
 int eval_sum(byte_source& in, const matrix_t* left, int op, evaluated* out) {

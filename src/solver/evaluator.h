@@ -19,14 +19,6 @@ struct evaluated {
 
 void release_evaluated(evaluated& e);
 
-// Reads a name (after blanks) and finds its first definition.
-// Returns 0 and sets *out; status_invalid when nothing has that name.
-int load_operand(byte_source& in, const matrix_t** out);
-
-// Reads what follows a name: skips white space, returns op_times, op_plus,
-// op_minus, OP_END, or status_invalid for any other byte.
-int read_operator(byte_source& in);
-
 // Evaluates the rest of the input. op is 0 at the top (left is then null),
 // op_plus or op_minus to add the rest to left, negating its first term, or
 // OP_END for left alone. Returns 0 and fills *out; status_invalid on invalid
