@@ -209,9 +209,12 @@ MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
 // Each variant is a small entry that handles narrow small products itself and
 // calls out for the rest, so that the many tiny products of a long expression
 // do not pay for the large path's register saves.
-#define MXCALC_INLINE_NARROW_FIRST(large)                                          \
-  if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return; \
-  large(a, b, c, m, k, n, mode)
+template <product_kernel large>
+MXCALC_INLINE void narrow_first(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                size_t k, size_t n, product_mode mode) {
+  if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return;
+  large(a, b, c, m, k, n, mode);
+}
 
 // Baseline x86-64 (SSE2) has no 32-bit vector multiply: emulated 8-lane tiles
 // run at a fifth of the plain loop there. Elsewhere (arm64 NEON) tiles pay.
@@ -235,7 +238,7 @@ MXCALC_TARGET_AVX2 __attribute__((noinline)) void large_avx2(const uint32_t* a, 
 
 MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                           size_t m, size_t k, size_t n, product_mode mode) {
-  MXCALC_INLINE_NARROW_FIRST(large_avx2);
+  narrow_first<large_avx2>(a, b, c, m, k, n, mode);
 }
 #endif
 
@@ -243,7 +246,7 @@ MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, 
 
 void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                            size_t n, product_mode mode) {
-  MXCALC_INLINE_NARROW_FIRST(large_portable);
+  narrow_first<large_portable>(a, b, c, m, k, n, mode);
 }
 
 product_kernel avx2_kernel() {
