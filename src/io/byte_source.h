@@ -19,7 +19,14 @@ struct byte_source {
   // REQUIRES: fewer than byte_source_carry unread bytes are left.
   size_t (*fill)(byte_source& src) = nullptr;
   void* ctx = nullptr;
+  // The errno of a read that failed, else 0. A failed read ends the input for
+  // good, so what was read before it must not be taken for the whole input:
+  // whoever reads the source checks this once at the end.
+  int error = 0;
 };
+
+// What the program writes, with the reason, when its input cannot be read.
+inline constexpr const char* read_error_message = "Error: cannot read the input";
 
 // The most unread bytes a reader may hold back when it asks for more.
 inline constexpr size_t byte_source_carry = 16;

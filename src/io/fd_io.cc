@@ -1,10 +1,21 @@
 #include "io/fd_io.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
 namespace mxcalc {
+
+// One read of up to n bytes: the count, 0 at end of file, or -errno.
+static ssize_t read_some(const fd_calls& sys, int fd, unsigned char* buf, size_t n) {
+  for (;;) {
+    ssize_t got = sys.read(fd, buf, n);
+    if (got >= 0) return got;
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) error = wait_until_ready(sys, fd, POLLIN);
+    if (error != 0) return -error;
+  }
+}
 
 static size_t fill_from_fd(byte_source& src) {
   auto& reader = *static_cast<fd_reader*>(src.ctx);
@@ -12,18 +23,19 @@ static size_t fill_from_fd(byte_source& src) {
   if (reader.at_end || kept >= byte_source_carry) return 0;
   unsigned char* start = reader.buf + byte_source_carry - kept;
   std::memmove(start, src.cur, kept);
-  for (;;) {
-    ssize_t got = read(reader.fd, reader.buf + byte_source_carry, fd_read_block);
-    if (got < 0 && errno == EINTR) continue;
-    src.cur = start;
-    src.end = reader.buf + byte_source_carry + (got > 0 ? got : 0);
-    reader.at_end = got <= 0;
-    return got > 0 ? static_cast<size_t>(got) : 0;
-  }
+  ssize_t got = read_some(*reader.sys, reader.fd, reader.buf + byte_source_carry, fd_read_block);
+  src.cur = start;
+  src.end = reader.buf + byte_source_carry + (got > 0 ? got : 0);
+  if (got > 0) return static_cast<size_t>(got);
+  reader.at_end = true;
+  if (got < 0) src.error = static_cast<int>(-got);
+  return 0;
 }
 
-byte_source fd_source(fd_reader& reader, int fd) {
+byte_source fd_source(fd_reader& reader, int fd, const fd_calls& sys) {
   reader.fd = fd;
+  reader.sys = &sys;
+  reader.at_end = false;
   byte_source src;
   src.cur = src.end = reader.buf + byte_source_carry;
   src.fill = fill_from_fd;
@@ -31,19 +43,28 @@ byte_source fd_source(fd_reader& reader, int fd) {
   return src;
 }
 
-static void write_to_fd(output_sink& sink, const char* data, size_t n) {
-  int fd = static_cast<fd_writer*>(sink.ctx)->fd;
+static int write_to_fd(output_sink& sink, const char* data, size_t n) {
+  const auto& writer = *static_cast<fd_writer*>(sink.ctx);
   while (n > 0) {
-    ssize_t put = write(fd, data, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    data += put;
-    n -= static_cast<size_t>(put);
+    ssize_t put = writer.sys->write(writer.fd, data, n);
+    if (put > 0) {
+      data += put;
+      n -= static_cast<size_t>(put);
+      continue;
+    }
+    if (put == 0) return EIO;  // nothing taken and no reason given
+    int error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK)
+      error = wait_until_ready(*writer.sys, writer.fd, POLLOUT);
+    if (error != 0) return error;
   }
+  return 0;
 }
 
-output_sink fd_sink(fd_writer& writer, int fd) {
+output_sink fd_sink(fd_writer& writer, int fd, const fd_calls& sys) {
   writer.fd = fd;
+  writer.sys = &sys;
   output_sink sink;
   sink.buf = writer.buf;
   sink.cap = sizeof writer.buf;

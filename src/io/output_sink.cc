@@ -2,9 +2,13 @@
 
 namespace mxcalc {
 
+static void emit_checked(output_sink& sink, const char* data, size_t n) {
+  if (sink.error == 0) sink.error = sink.emit(sink, data, n);
+}
+
 void sink_flush(output_sink& sink) {
   if (sink.len == 0) return;
-  sink.emit(sink, sink.buf, sink.len);
+  emit_checked(sink, sink.buf, sink.len);
   sink.len = 0;
 }
 
@@ -16,15 +20,30 @@ void sink_write(output_sink& sink, const char* data, size_t n) {
   }
   sink_flush(sink);
   if (n >= sink.cap) {
-    sink.emit(sink, data, n);  // a large block goes straight through
+    emit_checked(sink, data, n);  // a large block goes straight through
     return;
   }
   std::memcpy(sink.buf, data, n);
   sink.len = n;
 }
 
-static void append_to_string(output_sink& sink, const char* data, size_t n) {
+void write_error_line(output_sink& err, const char* what, int error) {
+  sink_write(err, what);
+  sink_write(err, ": ");
+  sink_write(err, std::strerror(error));
+  sink_put(err, '\n');
+}
+
+int finish_output(output_sink& out, output_sink& err) {
+  sink_flush(out);
+  if (out.error == 0) return 0;
+  write_error_line(err, write_error_message, out.error);
+  return 1;
+}
+
+static int append_to_string(output_sink& sink, const char* data, size_t n) {
   static_cast<std::string*>(sink.ctx)->append(data, n);
+  return 0;
 }
 
 string_sink::string_sink() {

@@ -13,10 +13,16 @@ struct output_sink {
   char* buf = nullptr;  // owned by whoever made the sink
   size_t cap = 0;       // REQUIRES: at least output_sink_min_cap
   size_t len = 0;
-  // Hands on n bytes; errors are not reported.
-  void (*emit)(output_sink& sink, const char* data, size_t n) = nullptr;
+  // Hands on n bytes. Returns 0, or the errno of the write that failed.
+  int (*emit)(output_sink& sink, const char* data, size_t n) = nullptr;
   void* ctx = nullptr;
+  // The errno of the first failed write, else 0. Once set, later bytes are
+  // dropped: what went out is a prefix of what was written.
+  int error = 0;
 };
+
+// What the program writes, with the reason, when its output is lost.
+inline constexpr const char* write_error_message = "Error: cannot write the output";
 
 // Room a writer may ask for at once with sink_reserve: one formatted number.
 inline constexpr size_t output_sink_min_cap = 64;
@@ -40,6 +46,13 @@ inline char* sink_reserve(output_sink& sink, size_t n) {
   if (sink.cap - sink.len < n) sink_flush(sink);
   return sink.buf + sink.len;
 }
+
+// Flushes out, then reports a failed write on err as one "Error: " line.
+// Returns 0 when every byte went out, else 1 (the exit status).
+int finish_output(output_sink& out, output_sink& err);
+
+// Writes "Error: <what>: <the reason for error>\n".
+void write_error_line(output_sink& err, const char* what, int error);
 
 // A sink that appends to a string, for tests and for in-process callers.
 struct string_sink {

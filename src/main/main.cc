@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
       sink_flush(err);
       draw_source draws = platform_rand();
       generate_bonus(draws, out);
+      status = finish_output(out, err);
       break;
     }
     case mode::solve: {
@@ -36,7 +37,6 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  sink_flush(out);
-  sink_flush(err);
+  sink_flush(err);  // a failure here has nowhere left to be reported
   return status;
 }

@@ -25,6 +25,14 @@ inline int64_t element_count(const matrix_t& m) {
 // nullptr when the memory cannot be had or count is out of range.
 int32_t* allocate_elements(int64_t count);
 
+// Moves data (null, or from allocate_elements) to room for count elements;
+// nullptr, with data untouched, when that cannot be had.
+int32_t* grow_elements(int32_t* data, int64_t count);
+
+// Every buffer of the solver is allocated and grown through this, std::realloc
+// unless a test puts in one that fails when it chooses.
+extern void* (*solver_realloc)(void* data, size_t bytes);
+
 // The table: entries in definition order, capacity 0, 8, 16, 32, ...
 extern matrix_t* mat;
 extern int32_t mat_size;

@@ -14,16 +14,26 @@ int32_t mat_alloc = 0;
 static int32_t first_by_name[26] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-int32_t* allocate_elements(int64_t count) {
+static void* system_realloc(void* data, size_t bytes) {
+  return std::realloc(data, bytes);
+}
+
+void* (*solver_realloc)(void* data, size_t bytes) = system_realloc;
+
+int32_t* grow_elements(int32_t* data, int64_t count) {
   if (count < 0 || static_cast<uint64_t>(count) > PTRDIFF_MAX / sizeof(int32_t)) return nullptr;
   size_t bytes = static_cast<size_t>(count > 0 ? count : 1) * sizeof(int32_t);
-  return static_cast<int32_t*>(std::malloc(bytes));
+  return static_cast<int32_t*>(solver_realloc(data, bytes));
+}
+
+int32_t* allocate_elements(int64_t count) {
+  return grow_elements(nullptr, count);
 }
 
 static int grow_table() {
   if (mat_size > INT32_MAX / 2) return status_no_memory;
   int32_t capacity = mat_size == 0 ? 8 : 2 * mat_size;
-  void* grown = std::realloc(mat, static_cast<size_t>(capacity) * sizeof(matrix_t));
+  void* grown = solver_realloc(mat, static_cast<size_t>(capacity) * sizeof(matrix_t));
   if (grown == nullptr) return status_no_memory;
   mat = static_cast<matrix_t*>(grown);
   mat_alloc = capacity;

@@ -33,10 +33,9 @@ struct element_buffer {
 
 int grow(element_buffer& buf) {
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
-  if (static_cast<uint64_t>(cap) > PTRDIFF_MAX / sizeof(int32_t)) return status_no_memory;
-  void* grown = std::realloc(buf.data, static_cast<size_t>(cap) * sizeof(int32_t));
+  int32_t* grown = grow_elements(buf.data, cap);
   if (grown == nullptr) return status_no_memory;
-  buf.data = static_cast<int32_t*>(grown);
+  buf.data = grown;
   buf.cap = cap;
   return status_ok;
 }
@@ -181,22 +180,26 @@ int read_definitions(byte_source& in) {
 
 int solve(byte_source& in, output_sink& out, output_sink& err) {
   int status = read_definitions(in);
-  if (status == status_ok) {
-    evaluated result;
-    status = eval_sum(in, nullptr, 0, &result);
-    if (status == status_ok) {
-      print_result(result.value, out);
-      release_evaluated(result);
-    }
-  }
+  evaluated result;
+  if (status == status_ok) status = eval_sum(in, nullptr, 0, &result);
+  // A failed read cut the input short: what was read is not the problem posed.
+  if (in.error != 0) status = status_read_error;
+  if (status == status_ok) print_result(result.value, out);
+  release_evaluated(result);
   release_table();
-  if (status == status_ok) return 0;
-  if (status == status_no_memory) {
-    sink_write(err, no_memory_message);
-    return 1;
+  switch (status) {
+    case status_ok:
+      return finish_output(out, err);
+    case status_no_memory:
+      sink_write(err, no_memory_message);
+      return 1;
+    case status_read_error:
+      write_error_line(err, read_error_message, in.error);
+      return 1;
+    default:
+      sink_write(err, invalid_input_message);
+      return 100;
   }
-  sink_write(err, invalid_input_message);
-  return 100;
 }
 
 }  // namespace mxcalc
