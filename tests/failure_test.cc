@@ -1,0 +1,189 @@
+// Failures of the system and of memory, planted through the seams: every one
+// ends in status 1 and one "Error: " line, never in a result that claims more
+// than was read or written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fake_fd.h"
+#include "generator/generator.h"
+#include "io/fd_io.h"
+#include "scripted_draws.h"
+#include "solve_driver.h"
+#include "solver/matrix.h"
+
+using namespace mxcalc;
+using namespace mxcalc_test;
+
+namespace {
+
+// Big enough for several reads and writes, small enough to run often: a
+// 12 x 12 product and a sum, about 1.5 KB of result.
+std::string instance() {
+  std::string row, text = "A=[";
+  for (int r = 0; r < 12; ++r) {
+    if (r > 0) text += "; ";
+    for (int c = 0; c < 12; ++c) text += std::to_string(1000003 * (r + 1) - 70001 * c) + " ";
+  }
+  return text + "]\nB=[-1 2; 3 4]\n\nA*A - A + A*A*A\n- A\n";
+}
+
+std::string read_failure(int error) {
+  return std::string("Error: cannot read the input: ") + std::strerror(error) + "\n";
+}
+std::string write_failure(int error) {
+  return std::string("Error: cannot write the output: ") + std::strerror(error) + "\n";
+}
+
+// The solver on the fake fds: out is what the fake's writes took.
+run_result solve_on_fake_fds(const fake_fd_plan& plan) {
+  reset_fake_fd(plan);
+  auto reader = std::make_unique<fd_reader>();
+  auto writer = std::make_unique<fd_writer>();
+  byte_source in = fd_source(*reader, 0, fake_fd_calls());
+  output_sink out = fd_sink(*writer, 1, fake_fd_calls());
+  string_sink err;
+  int status = solve(in, out, err.sink);
+  return {status, fake_fd().output, err.str()};
+}
+
+TEST(FdFailures, EachFailurePointGivesStatusOneAndItsMessage) {
+  const std::string input = instance();
+  const std::string result = run_solve(input).out;
+  ASSERT_GT(result.size(), 1000u);
+  struct {
+    const char* what;
+    fake_fd_plan plan;
+    run_result expected;
+  } cases[] = {
+      {"first read", {.input = input, .fail_read_at = 1}, {1, "", read_failure(EIO)}},
+      {"a read in the expression",
+       {.input = input, .read_chunk = 100, .fail_read_at = 12},
+       {1, "", read_failure(EIO)}},
+      {"the read that would see the end",
+       {.input = input,
+        .read_chunk = 100,
+        .fail_read_at = static_cast<int>(input.size() / 100) + 2},
+       {1, "", read_failure(EIO)}},
+      {"a directory",
+       {.input = input, .fail_read_at = 1, .read_errno = EISDIR},
+       {1, "", read_failure(EISDIR)}},
+      {"a closed stdin",
+       {.input = input, .fail_read_at = 1, .read_errno = EBADF},
+       {1, "", read_failure(EBADF)}},
+      {"a failed poll while reading",
+       {.input = input, .fail_poll_at = 1, .interrupt_every = 2},
+       {1, "", read_failure(ENOMEM)}},
+      {"a full disk", {.input = input, .fail_write_at = 1}, {1, "", write_failure(ENOSPC)}},
+      {"a reader gone, SIGPIPE ignored",
+       {.input = input, .fail_write_at = 1, .write_errno = EPIPE},
+       {1, "", write_failure(EPIPE)}},
+      {"a write after a part went out",
+       {.input = input, .write_chunk = 100, .fail_write_at = 4},
+       {1, result.substr(0, 300), write_failure(ENOSPC)}},
+      {"the last write",
+       {.input = input,
+        .write_chunk = 100,
+        .fail_write_at = static_cast<int>(result.size() / 100) + 1},
+       {1, result.substr(0, result.size() / 100 * 100), write_failure(ENOSPC)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(solve_on_fake_fds(c.plan), c.expected);
+  }
+}
+
+TEST(FdFailures, InterruptsAndWouldBlockChangeNothing) {
+  const std::string input = instance();
+  const run_result expected = run_solve(input);
+  for (int every : {2, 3, 7}) {
+    for (size_t chunk : {size_t{1}, size_t{5}, size_t{100}}) {
+      SCOPED_TRACE("every " + std::to_string(every) + ", chunk " + std::to_string(chunk));
+      EXPECT_EQ(solve_on_fake_fds({.input = input,
+                                   .read_chunk = chunk,
+                                   .write_chunk = chunk,
+                                   .fail_poll_at = 2,
+                                   .poll_errno = EINTR,
+                                   .interrupt_every = every}),
+                expected);
+      EXPECT_GT(fake_fd().would_blocks, 0);
+      EXPECT_EQ(fake_fd().retries_without_poll, 0) << "EAGAIN must wait in poll";
+    }
+  }
+}
+
+TEST(FdFailures, TheGeneratorsLostOutputIsStatusOne) {
+  for (int fail_at : {1, 2}) {
+    SCOPED_TRACE(fail_at);
+    reset_fake_fd({.write_chunk = 10, .fail_write_at = fail_at, .write_errno = EPIPE});
+    auto writer = std::make_unique<fd_writer>();
+    output_sink out = fd_sink(*writer, 1, fake_fd_calls());
+    string_sink err;
+    scripted_draws script{{}, 150};
+    draw_source draws = script.source();
+    generate_bonus(draws, out);
+    EXPECT_EQ(finish_output(out, err.sink), 1);
+    EXPECT_EQ(err.str(), write_failure(EPIPE));
+    EXPECT_EQ(fake_fd().output.size(), 10u * (fail_at - 1)) << "only what went out first";
+  }
+}
+
+// Counts the solver's allocations, and fails the one it is told to.
+int64_t allocations = 0;
+int64_t fail_allocation_at = 0;
+
+void* counting_realloc(void* data, size_t bytes) {
+  if (++allocations == fail_allocation_at) return nullptr;
+  return std::realloc(data, bytes);
+}
+
+struct AllocationFailures : ::testing::Test {
+  void SetUp() override {
+    saved = solver_realloc;
+    solver_realloc = counting_realloc;
+    allocations = fail_allocation_at = 0;
+  }
+  void TearDown() override { solver_realloc = saved; }
+  void* (*saved)(void*, size_t) = nullptr;
+};
+
+TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
+  // Rows that outgrow the element buffer, more names than the table's first
+  // eight entries, a product and a negated term.
+  std::string input;
+  for (char name = 'A'; name <= 'K'; ++name) {
+    input += std::string(1, name) + "=[";
+    for (int i = 0; i < 40; ++i) input += std::to_string(i * (name - '@')) + (i == 19 ? ";" : " ");
+    input += "]\n";
+  }
+  input += "Z=[";
+  for (int i = 0; i < 40; ++i) input += std::to_string(i) + (i == 39 ? "" : i % 2 ? "; " : " ");
+  input += "]\n\nB - A*Z*A - C\n";
+  const run_result expected = run_solve(input);
+  ASSERT_EQ(expected.status, 0);
+  const int64_t total = allocations;
+  ASSERT_GT(total, 11 * 3) << "each definition's row grows its buffer";
+  for (fail_allocation_at = 1; fail_allocation_at <= total; ++fail_allocation_at) {
+    SCOPED_TRACE(fail_allocation_at);
+    allocations = 0;
+    EXPECT_EQ(run_solve(input), (run_result{1, "", "Error: out of memory\n"}));
+  }
+}
+
+TEST_F(AllocationFailures, ARowThatCannotGrowIsOutOfMemoryNotInvalid) {
+  std::string row(2000, ' ');
+  for (size_t i = 0; i < row.size(); i += 2) row[i] = '7';
+  for (int64_t at : {2, 3, 5}) {  // growths to 16, 32, 128 values
+    SCOPED_TRACE(at);
+    allocations = 0;
+    fail_allocation_at = at;
+    EXPECT_EQ(run_solve("A=[" + row + "]\n\nA\n"), (run_result{1, "", "Error: out of memory\n"}));
+  }
+}
+
+}  // namespace
