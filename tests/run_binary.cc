@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,8 @@ int temp_file(const std::string& content) {
   return fd;
 }
 
+}  // namespace
+
 std::string read_all(int fd) {
   std::string text;
   lseek(fd, 0, SEEK_SET);
@@ -34,8 +37,6 @@ std::string read_all(int fd) {
   while ((n = read(fd, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(n));
   return text;
 }
-
-}  // namespace
 
 process_result run_with_input(const std::string& path, const std::vector<std::string>& argv, int in,
                               long address_limit);
@@ -58,32 +59,48 @@ int temp_input_file() {
   return temp_file("");
 }
 
-process_result run_with_input(const std::string& path, const std::vector<std::string>& argv, int in,
-                              long address_limit) {
-  process_result result;
-  int out = temp_file(""), err = temp_file("");
+pid_t start_binary(const std::string& path, const std::vector<std::string>& argv,
+                   const start_options& options) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    rlimit cpu{120, 120};  // a generous bound: a hang ends as a failed run
-    setrlimit(RLIMIT_CPU, &cpu);
-    if (address_limit > 0) {
-      rlimit limit{static_cast<rlim_t>(address_limit), static_cast<rlim_t>(address_limit)};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    execv(path.c_str(), args.data());
-    _exit(127);
+  if (pid != 0) return pid;
+  const int streams[] = {options.in, options.out, options.err};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (streams[fd] < 0)
+      close(fd);
+    else
+      dup2(streams[fd], fd);
   }
+  if (options.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);  // kept across exec
+  rlimit cpu{120, 120};  // a generous bound: a hang ends as a failed run
+  setrlimit(RLIMIT_CPU, &cpu);
+  if (options.address_limit > 0) {
+    rlimit limit{static_cast<rlim_t>(options.address_limit),
+                 static_cast<rlim_t>(options.address_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  execv(path.c_str(), args.data());
+  _exit(127);
+}
+
+int wait_binary(pid_t pid, long* peak_rss_kb) {
   int wstatus = 0;
   rusage usage{};
   wait4(pid, &wstatus, 0, &usage);
-  result.peak_rss_kb = usage.ru_maxrss;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  if (peak_rss_kb != nullptr) *peak_rss_kb = usage.ru_maxrss;
+  if (WIFSIGNALED(wstatus)) return -WTERMSIG(wstatus);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1000;
+}
+
+process_result run_with_input(const std::string& path, const std::vector<std::string>& argv, int in,
+                              long address_limit) {
+  process_result result;
+  int out = temp_file(""), err = temp_file("");
+  pid_t pid =
+      start_binary(path, argv, {.in = in, .out = out, .err = err, .address_limit = address_limit});
+  result.status = wait_binary(pid, &result.peak_rss_kb);
   result.stdin_offset = static_cast<long>(lseek(in, 0, SEEK_CUR));
   result.out = read_all(out);
   result.err = read_all(err);

@@ -2,13 +2,15 @@
 // file as standard input, and collects what it wrote and its exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace mxcalc_test {
 
 struct process_result {
-  int status = -1;  // exit status, or -1 when it did not exit normally
+  int status = -1;  // exit status, or minus the signal that ended it
   std::string out;
   std::string err;
   long stdin_offset = 0;  // how far the process read into its standard input
@@ -26,6 +28,21 @@ process_result run_binary(const std::string& path, const std::vector<std::string
 // shows the child's own use.
 process_result run_binary_on_file(const std::string& path, const std::vector<std::string>& argv,
                                   int input_fd);
+
+// Starts path with the given fds as its standard streams (-1: closed).
+struct start_options {
+  int in = -1, out = -1, err = -1;
+  long address_limit = 0;  // RLIMIT_AS when > 0
+  bool ignore_sigpipe = false;
+};
+pid_t start_binary(const std::string& path, const std::vector<std::string>& argv,
+                   const start_options& options);
+
+// Waits for pid: its exit status, or minus the signal that ended it.
+int wait_binary(pid_t pid, long* peak_rss_kb = nullptr);
+
+// Reads fd from its start to its end.
+std::string read_all(int fd);
 
 // An unlinked temporary file for run_binary_on_file; the caller closes it.
 int temp_input_file();

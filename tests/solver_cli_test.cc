@@ -63,7 +63,8 @@ TEST(SolverCli, AProductTooLargeForMemoryEndsWithTheMemoryMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   std::string err = r.err;
-  if (sanitized_build() && err.rfind("==", 0) == 0) err.erase(0, err.find('\n') + 1);  // its warning
+  if (sanitized_build() && err.rfind("==", 0) == 0)
+    err.erase(0, err.find('\n') + 1);  // its warning
   EXPECT_EQ(err, "Error: out of memory\n");
 }
 

@@ -1,0 +1,82 @@
+// The readers' fast paths look at many bytes at once and fall back to the
+// careful read near the end of a window. These tests put every tricky token at
+// every offset around a window's end, in windows wide enough for the fast
+// paths, and at the real block edge of a regular file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "io/fd_io.h"
+#include "run_binary.h"
+#include "solve_driver.h"
+
+using namespace mxcalc;
+using namespace mxcalc_test;
+
+namespace {
+
+// Signs, long and wrapping numbers, row ends, CR, operators; valid and not,
+// in first definitions, in later definitions of a known name, and in the
+// expression.
+const char* const tricky_inputs[] = {
+    "A=[-5 +7 -2147483648 4294967297; 1\r 2 -0 12345678901234567890]\n\nA+A-A\n",
+    "A=[1 22 333 4444 55555 666666 7777777 88888888 999999999 1000000000 -1]\n\nA-A\n",
+    "A=[1 -]\n\nA\n",
+    "A=[1 2; 3 +]\n\nA\n",
+    "A=[1 2; 3 4]\r\n\nA\n",
+    "A=[1 2;3 4]\nA=[-9 +8; 7 12345678901]\nA=[1 2 ; 3 4 ;5 6]\nB=[2;3]\n\nA*B\n",
+    "A=[1 2;3 4]\nA=[-9 +8; 7 -]\n\nA\n",
+    "A=[1 2;3 4]\nA=[5 6; 7 8]\r\n\nA\n",
+    "A=[7 -8; 9 10]\nB=[1 0; 0 1]\n\n A * B\t-  A\n+B*B *A\n\n",
+    "A=[7 -8; 9 10]\nB=[1 0; 0 1]\n\nA * B -\r A\n",
+    "A=[7 -8; 9 10]\nB=[1 0; 0 1]\n\nA * B - A +\n",
+};
+
+TEST(BlockEdges, EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes) {
+  for (const char* input : tricky_inputs) {
+    SCOPED_TRACE(input);
+    const run_result expected = reference_solve(input);
+    ASSERT_EQ(run_solve(input), expected);
+    for (size_t width = 16; width <= 64; ++width) {
+      for (size_t first = 1; first <= width; ++first) {
+        run_result got = run_solve_chunked(input, width, first);
+        ASSERT_EQ(got, expected) << "windows of " << width << ", the first " << first;
+      }
+    }
+  }
+}
+
+// A regular file fills whole blocks, so the block edge is where the test puts
+// it. The padding is white space where the grammar allows it.
+TEST(BlockEdges, TokensAcrossTheEdgeOfAFileBlock) {
+  struct {
+    const char* head;
+    const char* tail;
+  } cases[] = {
+      {"A=[1 2;", "-2147483648 12345678901; +3 4]\nA=[5 6; 7 8]\n\nA+A\n"},
+      {"A=[1 2;", "3 -]\n\nA\n"},
+      {"A=[1 2; 3 4]\nA=[", "-9 +8; 7 12345678901]\n\nA-A*A\n"},
+      {"A=[1 2; 3 4]\n\nA", "*A-A+A\n"},
+      {"A=[1 2; 3 4]\n\nA", "\r+A\n"},
+  };
+  for (const auto& c : cases) {
+    for (long shift = -20; shift <= 20; ++shift) {
+      std::string head = c.head;
+      std::string input = head + std::string(fd_read_block + shift - head.size(), ' ') + c.tail;
+      SCOPED_TRACE(std::string(c.tail) + " at the edge " + std::to_string(shift));
+      int fd = temp_input_file();
+      ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+      lseek(fd, 0, SEEK_SET);
+      auto reader = std::make_unique<fd_reader>();
+      byte_source in = fd_source(*reader, fd);
+      string_sink out, err;
+      int status = solve(in, out.sink, err.sink);
+      close(fd);
+      ASSERT_EQ((run_result{status, out.str(), err.str()}), run_solve(input));
+    }
+  }
+}
+
+}  // namespace
