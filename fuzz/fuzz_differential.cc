@@ -1,6 +1,7 @@
 // The same bytes through the solver and through the plain reference model:
 // status, output and error text must be identical. The first byte also picks
-// the block size of the source, so block edges fall everywhere.
+// the block size of the source, so block edges fall everywhere: the whole
+// input, 1 to 7 bytes, or 16 to 64 (wide enough for the fast paths).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  size_t chunk = data[0] % 8 == 0 ? size : data[0] % 8;
+  const unsigned first = data[0];
+  size_t chunk = first % 8 == 0 ? size : first < 64 ? first % 8 : 16 + first % 49;
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   mxcalc_test::run_result real = mxcalc_test::run_solve_chunked(input, chunk);
   mxcalc_test::run_result model = mxcalc_test::reference_solve(input);
