@@ -11,6 +11,7 @@
 #include "solver/evaluator.h"
 #include "solver/matrix.h"
 #include "solver/printer.h"
+#include "solver/reader.h"
 #include "solver/solve.h"
 
 using namespace mxcalc;
@@ -79,9 +80,9 @@ void BM_evaluate_per_term(benchmark::State& state) {
   read_definitions(d);
   for (auto _ : state) {
     byte_source in = string_source(expr);
-    evaluated out;
-    benchmark::DoNotOptimize(eval_sum(in, nullptr, 0, &out));
-    release_evaluated(out);
+    eval_value out;
+    benchmark::DoNotOptimize(eval_sum(in, &out));
+    release_value(out);
   }
   release_table();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * terms));

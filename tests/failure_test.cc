@@ -33,13 +33,6 @@ std::string instance() {
   return text + "]\nB=[-1 2; 3 4]\n\nA*A - A + A*A*A\n- A\n";
 }
 
-std::string read_failure(int error) {
-  return std::string("Error: cannot read the input: ") + std::strerror(error) + "\n";
-}
-std::string write_failure(int error) {
-  return std::string("Error: cannot write the output: ") + std::strerror(error) + "\n";
-}
-
 // The solver on the fake fds: out is what the fake's writes took.
 run_result solve_on_fake_fds(const fake_fd_plan& plan) {
   reset_fake_fd(plan);
@@ -171,7 +164,7 @@ TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
   for (fail_allocation_at = 1; fail_allocation_at <= total; ++fail_allocation_at) {
     SCOPED_TRACE(fail_allocation_at);
     allocations = 0;
-    EXPECT_EQ(run_solve(input), (run_result{1, "", "Error: out of memory\n"}));
+    EXPECT_EQ(run_solve(input), out_of_memory);
   }
 }
 
@@ -182,7 +175,7 @@ TEST_F(AllocationFailures, ARowThatCannotGrowIsOutOfMemoryNotInvalid) {
     SCOPED_TRACE(at);
     allocations = 0;
     fail_allocation_at = at;
-    EXPECT_EQ(run_solve("A=[" + row + "]\n\nA\n"), (run_result{1, "", "Error: out of memory\n"}));
+    EXPECT_EQ(run_solve("A=[" + row + "]\n\nA\n"), out_of_memory);
   }
 }
 

@@ -185,7 +185,7 @@ bool reference_read_int(std::string_view text, long long* value, size_t* used) {
 run_result reference_solve(std::string_view input) {
   model m;
   m.text = input;
-  const run_result failure{100, "", "Error: Chybny vstup!\n"};
+  const run_result failure = invalid;
   for (;;) {
     int line = read_line(m);
     if (line < 0) return failure;

@@ -4,22 +4,11 @@
 // Slow and recursive on purpose: keep the inputs small.
 #pragma once
 
-#include <ostream>
-#include <string>
 #include <string_view>
 
+#include "test_support.h"
+
 namespace mxcalc_test {
-
-struct run_result {
-  int status = 0;
-  std::string out;
-  std::string err;
-  bool operator==(const run_result&) const = default;
-};
-
-inline void PrintTo(const run_result& r, std::ostream* os) {
-  *os << "{status " << r.status << ", out \"" << r.out << "\", err \"" << r.err << "\"}";
-}
 
 run_result reference_solve(std::string_view input);
 

@@ -21,11 +21,6 @@ inline run_result run_solve(std::string_view input) {
   return {status, out.str(), err.str()};
 }
 
-inline run_result solved(std::string_view line) {
-  return {0, std::string(line), ""};
-}
-inline const run_result invalid{100, "", "Error: Chybny vstup!\n"};
-
 }  // namespace mxcalc_test
 
 namespace mxcalc_test {

@@ -19,13 +19,6 @@ namespace {
 
 const std::string instance = "A=[1 2; 3 4]\n\nA*A\n";
 
-std::string read_failure(int error) {
-  return std::string("Error: cannot read the input: ") + std::strerror(error) + "\n";
-}
-std::string write_failure(int error) {
-  return std::string("Error: cannot write the output: ") + std::strerror(error) + "\n";
-}
-
 // Runs the binary with the given fds as stdin and stdout; returns the status
 // and standard error.
 run_result run_on(const std::vector<std::string>& argv, int in, int out,

@@ -14,13 +14,21 @@ namespace mxcalc {
 
 namespace {
 
-// A reusable element buffer: grows, never shrinks, keeps nothing on growth.
-struct buffer {
+// What ends an operand: the operator codes, OP_END at the end of input, or
+// status_invalid for any other byte. No failure status has these values.
+constexpr int op_plus = '+';
+constexpr int op_minus = '-';
+constexpr int op_times = '*';  // read inside a term only
+constexpr int OP_END = -2;
+
+// An element buffer used again and again: grows, never shrinks, keeps
+// nothing on growth.
+struct reusable_buffer {
   int32_t* data = nullptr;
   int64_t cap = 0;
 };
 
-int reserve(buffer& buf, int64_t count) {
+int reserve(reusable_buffer& buf, int64_t count) {
   if (count <= buf.cap && buf.data != nullptr) return status_ok;
   int32_t* data = allocate_elements(count);
   if (data == nullptr) return status_no_memory;
@@ -41,29 +49,9 @@ bool same_shape(const matrix_t& a, const matrix_t& b) {
   return ((a.rows ^ b.rows) | (a.cols ^ b.cols)) == 0;
 }
 
-// The read position of the evaluation, kept in locals rather than in the
-// source: written back only to refill and at the end, so that reading a byte
-// is not a store and a reload.
-struct cursor {
-  const unsigned char* cur;
-  const unsigned char* end;
-  byte_source* src;
-};
-
-int next_byte(cursor& in) {
-  if (in.cur == in.end) {
-    in.src->cur = in.cur;
-    size_t more = in.src->fill(*in.src);
-    in.cur = in.src->cur;  // the source may have moved its window, even at the end
-    in.end = in.src->end;
-    if (more == 0) return end_of_input;
-  }
-  return *in.cur++;
-}
-
 // Reads a name (after blanks) and finds its first definition.
 // Returns 0 and sets *out; status_invalid when nothing has that name.
-int load_operand(cursor& in, const matrix_t** out) {
+int load_operand(byte_cursor& in, const matrix_t** out) {
   int c = next_byte(in);
   while (c == ' ' || c == '\t') c = next_byte(in);
   const matrix_t* found = find_matrix(c);
@@ -74,7 +62,7 @@ int load_operand(cursor& in, const matrix_t** out) {
 
 // Reads what follows a name: skips white space, returns op_times, op_plus,
 // op_minus, OP_END, or status_invalid for any other byte.
-int read_operator(cursor& in) {
+int read_operator(byte_cursor& in) {
   int c = next_byte(in);
   while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
   switch (c) {
@@ -91,25 +79,26 @@ int read_operator(cursor& in) {
   }
 }
 
-struct evaluation {
-  explicit evaluation(byte_source& source) : in{source.cur, source.end, &source} {}
-  ~evaluation() { in.src->cur = in.cur; }
-  cursor in;
+// Everything the evaluation of one expression keeps.
+struct eval_state {
+  explicit eval_state(byte_source& source) : in(cursor_of(source)) {}
+  ~eval_state() { sync(in); }
+  byte_cursor in;
   bool has_sum = false;
   bool sum_owned = false;  // sum.data is sum_buf.data, else a stored matrix
   matrix_t sum{};
-  buffer sum_buf;
-  buffer scratch[2];  // the products of the term in progress, used in turn
+  reusable_buffer sum_buf;
+  reusable_buffer scratch[2];  // the products of the term in progress, used in turn
 };
 
 // Frees the buffers; the sum's too unless keep_sum (it has been handed over).
-void release(evaluation& ev, bool keep_sum) {
+void release(eval_state& ev, bool keep_sum) {
   if (!keep_sum) std::free(ev.sum_buf.data);
-  for (buffer& b : ev.scratch) std::free(b.data);
+  for (reusable_buffer& b : ev.scratch) std::free(b.data);
 }
 
 // Gives the sum a buffer of its own holding its current value.
-int own_sum(evaluation& ev) {
+int own_sum(eval_state& ev) {
   if (ev.sum_owned) return status_ok;
   if (reserve(ev.sum_buf, element_count(ev.sum)) != status_ok) return status_no_memory;
   std::memcpy(ev.sum_buf.data, ev.sum.data, size_of(ev.sum) * sizeof(int32_t));
@@ -120,7 +109,7 @@ int own_sum(evaluation& ev) {
 
 // Adds a term of one factor, a stored matrix, to the sum. (A term of several
 // factors ends in add_product.)
-int add_term(evaluation& ev, const matrix_t& term, bool negate) {
+int add_term(eval_state& ev, const matrix_t& term, bool negate) {
   if (!ev.has_sum) {
     ev.has_sum = true;
     ev.sum = term;
@@ -143,7 +132,7 @@ int add_term(evaluation& ev, const matrix_t& term, bool negate) {
 }
 
 // Adds the product left * right, the last of its term, to the sum.
-int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, bool negate) {
+int add_product(eval_state& ev, const matrix_t& left, const matrix_t& right, bool negate) {
   if (left.cols != right.rows) return status_invalid;
   product_mode mode = negate ? product_mode::subtract : product_mode::add;
   if (!ev.has_sum) {
@@ -165,7 +154,7 @@ int add_product(evaluation& ev, const matrix_t& left, const matrix_t& right, boo
 }
 
 // *left = *left * right, into the scratch buffer that *left does not use.
-int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& right) {
+int multiply_in_term(eval_state& ev, matrix_t* left, int* slot, const matrix_t& right) {
   if (left->cols != right.rows) return status_invalid;
   int target = *slot == 0 ? 1 : 0;
   if (reserve(ev.scratch[target], int64_t{left->rows} * right.cols) != status_ok) {
@@ -183,7 +172,7 @@ int multiply_in_term(evaluation& ev, matrix_t* left, int* slot, const matrix_t& 
 // Reads one term and adds it to the sum, negated when negate. Returns the code
 // that ends it (op_plus, op_minus, OP_END) or a failure. A factor is held
 // until the byte after it shows whether it is the term's last.
-int eval_product(evaluation& ev, bool negate) {
+int eval_product(eval_state& ev, bool negate) {
   const matrix_t* first;
   if (load_operand(ev.in, &first) != status_ok) return status_invalid;
   matrix_t left = *first;
@@ -207,22 +196,15 @@ int eval_product(evaluation& ev, bool negate) {
 
 }  // namespace
 
-void release_evaluated(evaluated& e) {
-  if (e.owned) std::free(e.value.data);
-  e = evaluated{};
+void release_value(eval_value& v) {
+  if (v.owned) std::free(v.value.data);
+  v = eval_value{};
 }
 
-int eval_sum(byte_source& in, const matrix_t* left, int op, evaluated* out) {
-  evaluation ev(in);
-  if (left != nullptr) {
-    ev.has_sum = true;
-    ev.sum = *left;
-  } else if (op != 0) {
-    return status_invalid;  // nothing to add the rest to
-  }
-  int code = op;
-  while (code == 0 || code == op_plus || code == op_minus)
-    code = eval_product(ev, code == op_minus);
+int eval_sum(byte_source& in, eval_value* out) {
+  eval_state ev(in);
+  int code = eval_product(ev, false);
+  while (code == op_plus || code == op_minus) code = eval_product(ev, code == op_minus);
   if (code != OP_END) {
     release(ev, false);
     return code;

@@ -10,20 +10,18 @@
 
 namespace mxcalc {
 
-// A value out of the evaluator: its own buffer when owned, else a stored
+// The value of an expression: a buffer of its own when owned, else a stored
 // matrix read in place.
-struct evaluated {
+struct eval_value {
   matrix_t value{};
   bool owned = false;
 };
 
-void release_evaluated(evaluated& e);
+void release_value(eval_value& v);
 
-// Evaluates the rest of the input. op is 0 at the top (left is then null),
-// op_plus or op_minus to add the rest to left, negating its first term, or
-// OP_END for left alone. Returns 0 and fills *out; status_invalid on invalid
-// input or a dimension mismatch; status_no_memory. *out is untouched on
-// failure.
-int eval_sum(byte_source& in, const matrix_t* left, int op, evaluated* out);
+// Evaluates the rest of the input, the whole expression. Returns 0 and fills
+// *out; status_invalid on invalid input or a dimension mismatch;
+// status_no_memory. *out is untouched on failure.
+int eval_sum(byte_source& in, eval_value* out);
 
 }  // namespace mxcalc

@@ -6,59 +6,50 @@
 #include <string>
 #include <vector>
 
-#include "io/output_sink.h"
 #include "solve_driver.h"
-#include "solver/printer.h"
+#include "solver/reader.h"
 #include "solver/solve.h"
 #include "solver/status.h"
+#include "test_support.h"
 
 using namespace mxcalc;
+using namespace mxcalc_test;
 
 namespace {
-
-struct table_reset {
-  ~table_reset() { release_table(); }
-};
-
-std::string text(const matrix_t& m) {
-  string_sink out;
-  print_result(m, out.sink);
-  return out.str();
-}
 
 std::vector<int32_t> elements(const matrix_t& m) {
   return std::vector<int32_t>(m.data, m.data + element_count(m));
 }
 
-// The left operand and the pending operator of a call continue a sum.
-TEST(EvalSum, ContinuesALeftOperandWithEachOperatorCode) {
+// Sums continue left to right, a "-" negates its whole term, and "*" binds
+// tighter; a failure leaves no value behind.
+TEST(EvalSum, WholeExpressionsOverStoredMatrices) {
   table_reset reset;
   byte_source defs = string_source("A=[1 2]\nB=[10 20]\nC=[3; 4]\nD=[2]\n\n");
   ASSERT_EQ(read_definitions(defs), status_ok);
-  const matrix_t& a = *find_matrix('A');
   struct {
-    int op;
-    const char* rest;
+    const char* expression;
     int status;
     const char* result;
   } cases[] = {
-      {OP_END, "", status_ok, "[1 2]\n"},
-      {op_plus, "B", status_ok, "[11 22]\n"},
-      {op_minus, "B+A", status_ok, "[-8 -16]\n"},
-      {op_minus, "A*C*D*A-B", status_ok, "[-31 -62]\n"},  // the first term is negated whole
-      {op_plus, "C", status_invalid, nullptr},
-      {op_plus, "", status_invalid, nullptr},
-      {0, "B*C", status_ok, "[110]\n"},
+      {"A", status_ok, "[1 2]\n"},
+      {"A+B", status_ok, "[11 22]\n"},
+      {"A-B+A", status_ok, "[-8 -16]\n"},
+      {"A-A*C*D*A-B", status_ok, "[-31 -62]\n"},  // the product is negated whole
+      {"B*C", status_ok, "[110]\n"},
+      {"A+C", status_invalid, nullptr},
+      {"A+", status_invalid, nullptr},
+      {"", status_invalid, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.rest);
-    byte_source in = string_source(c.rest);
-    evaluated out;
-    ASSERT_EQ(eval_sum(in, c.op == 0 ? nullptr : &a, c.op, &out), c.status);
+    SCOPED_TRACE(c.expression);
+    byte_source in = string_source(c.expression);
+    eval_value out;
+    ASSERT_EQ(eval_sum(in, &out), c.status);
     if (c.status == status_ok) {
-      EXPECT_EQ(text(out.value), c.result);
+      EXPECT_EQ(matrix_text(out.value), c.result);
     }
-    release_evaluated(out);
+    release_value(out);
   }
 }
 
@@ -70,9 +61,8 @@ TEST(EvalSum, NeverChangesTheStoredMatrices) {
   for (const char* expr : {"A", "-", "B-A", "A-A*B", "A*B*A-B*B-A+B", "A*B*A-B*B-A+B*", "B+A-"}) {
     SCOPED_TRACE(expr);
     byte_source in = string_source(expr);
-    evaluated out;
-    int status = eval_sum(in, nullptr, 0, &out);
-    if (status == status_ok) release_evaluated(out);
+    eval_value out;
+    if (eval_sum(in, &out) == status_ok) release_value(out);
     EXPECT_EQ(elements(mat[0]), a);
     EXPECT_EQ(elements(mat[1]), b);
   }
@@ -84,12 +74,12 @@ TEST(EvalSum, AMillionTermExpression) {
   const std::string group = "A*B*B-A*B+A*B-A+";  // four terms adding up to zero
   for (int i = 0; i < 250000; ++i) input += group;
   input += "A\n";  // 1,000,001 terms
-  EXPECT_EQ(mxcalc_test::run_solve(input), mxcalc_test::solved("[1 2; 3 4]\n"));
+  EXPECT_EQ(run_solve(input), solved("[1 2; 3 4]\n"));
   std::string failing = input;
   failing.insert(failing.size() - 1, "*B*B*A");  // 2x2 times 2x2: still fine
-  EXPECT_EQ(mxcalc_test::run_solve(failing), mxcalc_test::solved("[7 10; 15 22]\n"));
+  EXPECT_EQ(run_solve(failing), solved("[7 10; 15 22]\n"));
   failing.back() = ')';
-  EXPECT_EQ(mxcalc_test::run_solve(failing), mxcalc_test::invalid);
+  EXPECT_EQ(run_solve(failing), invalid);
 }
 
 }  // namespace

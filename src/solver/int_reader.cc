@@ -2,10 +2,9 @@
 
 namespace mxcalc {
 
-// Makes the byte after the sign at in.cur visible without consuming the sign.
+// Looks at the byte after the sign at in.cur without consuming the sign.
 static bool digit_after_sign(byte_source& in) {
-  if (in.end - in.cur < 2) in.fill(in);
-  return in.end - in.cur >= 2 && is_digit(in.cur[1]);
+  return ensure_available(in, 2) && is_digit(in.cur[1]);
 }
 
 int read_int(byte_source& in, int32_t* value) {

@@ -4,16 +4,14 @@
 
 #include "io/byte_source.h"
 #include "solver/matrix.h"
-#include "solver/solve.h"
+#include "solver/reader.h"
 #include "solver/status.h"
+#include "test_support.h"
 
 using namespace mxcalc;
+using mxcalc_test::table_reset;
 
 namespace {
-
-struct table_reset {
-  ~table_reset() { release_table(); }
-};
 
 // Later definitions of a name are read and checked but never kept: no lookup
 // could reach them.

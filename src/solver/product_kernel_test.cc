@@ -60,10 +60,13 @@ TEST(ProductKernel, EveryKernelEqualsThePlainLoop) {
   }
 }
 
+// Long rows and columns, empty shapes, and the extreme values: INT32_MAX,
+// INT32_MIN and -1 (INT32_MIN * -1 wraps to itself).
 TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
   struct {
     size_t m, k, n;
-  } shapes[] = {{1, 300, 1}, {1, 1, 300}, {300, 1, 1}, {1, 200, 301}, {301, 200, 1}, {97, 130, 41}};
+  } shapes[] = {{1, 300, 1},   {1, 1, 300}, {300, 1, 1}, {1, 200, 301}, {301, 200, 1},
+                {97, 130, 41}, {0, 0, 0},   {0, 7, 9},   {9, 7, 0},     {9, 0, 9}};
   std::mt19937 rng(11);
   for (const auto& [name, kernel] : kernels()) {
     for (const auto& s : shapes) {
@@ -71,6 +74,7 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
                    std::to_string(s.n));
       std::vector<uint32_t> a(s.m * s.k, 0x7fffffffu), b(s.k * s.n, 0x80000000u);
       for (size_t i = 0; i < a.size(); i += 3) a[i] = rng();
+      for (size_t i = 1; i < a.size(); i += 3) a[i] = 0xffffffffu;  // INT32_MIN * -1
       std::vector<uint32_t> c(s.m * s.n, 0xffffffffu);
       auto expected = plain_product(a, b, c, s.m, s.k, s.n, product_mode::subtract);
       kernel(a.data(), b.data(), c.data(), s.m, s.k, s.n, product_mode::subtract);

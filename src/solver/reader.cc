@@ -1,16 +1,15 @@
 // Definition lines: NAME = [ values ; values ... ], blanks (space, tab) around
 // the tokens outside the brackets, white space of every kind inside them.
+#include "solver/reader.h"
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "solver/byte_flags.h"
-#include "solver/evaluator.h"
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
-#include "solver/printer.h"
 #include "solver/row_check.h"
-#include "solver/solve.h"
 #include "solver/status.h"
 
 namespace mxcalc {
@@ -175,30 +174,6 @@ int read_definitions(byte_source& in) {
     }
     std::free(buf.data);
     if (status != status_ok) return status;
-  }
-}
-
-int solve(byte_source& in, output_sink& out, output_sink& err) {
-  int status = read_definitions(in);
-  evaluated result;
-  if (status == status_ok) status = eval_sum(in, nullptr, 0, &result);
-  // A failed read cut the input short: what was read is not the problem posed.
-  if (in.error != 0) status = status_read_error;
-  if (status == status_ok) print_result(result.value, out);
-  release_evaluated(result);
-  release_table();
-  switch (status) {
-    case status_ok:
-      return finish_output(out, err);
-    case status_no_memory:
-      sink_write(err, no_memory_message);
-      return 1;
-    case status_read_error:
-      write_error_line(err, read_error_message, in.error);
-      return 1;
-    default:
-      sink_write(err, invalid_input_message);
-      return 100;
   }
 }
 

@@ -17,8 +17,4 @@ inline constexpr const char* no_memory_message = "Error: out of memory\n";
 // whole input was read and valid. The table is empty again on return.
 int solve(byte_source& in, output_sink& out, output_sink& err);
 
-// Reads definition lines into the table up to and including the empty line.
-// Returns 0, status_invalid or status_no_memory; a line that fails is not stored.
-int read_definitions(byte_source& in);
-
 }  // namespace mxcalc

@@ -5,13 +5,7 @@ namespace mxcalc {
 
 inline constexpr int status_ok = 0;
 inline constexpr int status_invalid = -1;     // invalid input: the one error message, status 100
-inline constexpr int OP_END = -2;             // the input ended after an operand
 inline constexpr int status_no_memory = -3;   // a matrix could not be allocated
 inline constexpr int status_read_error = -4;  // the input could not be read
-
-// Operator codes that end a term.
-inline constexpr int op_plus = '+';   // 43
-inline constexpr int op_minus = '-';  // 45
-inline constexpr int op_times = '*';  // 42, read inside a term only
 
 }  // namespace mxcalc

@@ -1,0 +1,59 @@
+// What many tests share: the outcome of a run compared whole, the expected
+// messages (written here, not taken from the product, so that a typo in the
+// product still fails), and the table's clean-up.
+#pragma once
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "io/output_sink.h"
+#include "solver/matrix.h"
+#include "solver/printer.h"
+
+namespace mxcalc_test {
+
+// A run's exit status and both of its streams.
+struct run_result {
+  int status = 0;
+  std::string out;
+  std::string err;
+  bool operator==(const run_result&) const = default;
+};
+
+inline void PrintTo(const run_result& r, std::ostream* os) {
+  *os << "{status " << r.status << ", out \"" << r.out << "\", err \"" << r.err << "\"}";
+}
+
+inline const std::string invalid_message = "Error: Chybny vstup!\n";
+inline const run_result invalid{100, "", invalid_message};
+inline const run_result out_of_memory{1, "", "Error: out of memory\n"};
+
+inline run_result solved(std::string_view line) {
+  return {0, std::string(line), ""};
+}
+
+inline std::string read_failure(int error) {
+  return std::string("Error: cannot read the input: ") + std::strerror(error) + "\n";
+}
+inline std::string write_failure(int error) {
+  return std::string("Error: cannot write the output: ") + std::strerror(error) + "\n";
+}
+
+// Empties the matrix table when a test that fills it ends.
+struct table_reset {
+  table_reset() = default;
+  table_reset(const table_reset&) = delete;
+  table_reset& operator=(const table_reset&) = delete;
+  ~table_reset() { mxcalc::release_table(); }
+};
+
+// A matrix as the solver prints it.
+inline std::string matrix_text(const mxcalc::matrix_t& m) {
+  mxcalc::string_sink out;
+  mxcalc::print_result(m, out.sink);
+  return out.str();
+}
+
+}  // namespace mxcalc_test
