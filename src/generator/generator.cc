@@ -10,13 +10,19 @@ namespace {
 
 constexpr int max_steps = 11;
 constexpr int max_mats = max_steps + 1;
+// The names: A to Y (Z never names a matrix).
+constexpr int name_count = 25;
+// Names and operators alternate: 2 * max_steps + 1 = 23 bytes at most, in a
+// zeroed buffer of 42.
+constexpr int expr_capacity = 42;
+static_assert(2 * max_steps + 1 <= expr_capacity);
 
 struct instance {
-  char letters[25];
+  char letters[name_count];
   int row_counts[max_mats];
   int col_counts[max_mats];
   int n_mats = 0;
-  char expr[42] = {};  // names and operators alternate; at most 23 are used
+  char expr[expr_capacity] = {};
   int expr_len = 0;
 };
 
@@ -85,8 +91,8 @@ void run_step(instance& inst, int base_rows, int base_cols, draw_source& draws, 
 
 void generate_bonus(draw_source& draws, output_sink& out) {
   instance inst;
-  for (int i = 0; i < 25; ++i) inst.letters[i] = static_cast<char>('A' + i);
-  shuffle_char(25, inst.letters, draws);
+  for (int i = 0; i < name_count; ++i) inst.letters[i] = static_cast<char>('A' + i);
+  shuffle_char(name_count, inst.letters, draws);
   int n_steps = draw_mod(draws, 10) + 2;
   int base_rows = draw_mod(draws, 10) + 1;
   int base_cols = draw_mod(draws, 10) + 1;

@@ -13,7 +13,7 @@ void print_matrix(char name, int rows, int cols, draw_source& draws, output_sink
       if (c > 0) sink_put(out, ' ');
       int value = draw_mod(draws, 100) - 50;
       char* at = sink_reserve(out, 4);
-      out.len = static_cast<size_t>(std::to_chars(at, at + 4, value).ptr - out.buf);
+      sink_commit(out, std::to_chars(at, at + 4, value).ptr);
     }
   }
   sink_write(out, "]\n");

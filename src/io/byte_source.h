@@ -74,6 +74,10 @@ inline byte_cursor cursor_of(byte_source& src) {
   return {src.cur, src.end, &src};
 }
 
+inline size_t available(const byte_cursor& in) {
+  return static_cast<size_t>(in.end - in.cur);
+}
+
 inline void sync(byte_cursor& in) {
   in.src->cur = in.cur;
 }

@@ -40,11 +40,21 @@ inline void sink_put(output_sink& sink, char c) {
   sink.buf[sink.len++] = c;
 }
 
-// Returns a place for at least n bytes (n <= output_sink_min_cap); the writer
-// then adds what it wrote to sink.len.
+// Bytes that fit before the buffer must be flushed.
+inline size_t sink_room(const output_sink& sink) {
+  return sink.cap - sink.len;
+}
+
+// Returns a place for at least n bytes (n <= output_sink_min_cap, or at most
+// sink_room); the writer writes there, then hands its end to sink_commit.
 inline char* sink_reserve(output_sink& sink, size_t n) {
-  if (sink.cap - sink.len < n) sink_flush(sink);
+  if (sink_room(sink) < n) sink_flush(sink);
   return sink.buf + sink.len;
+}
+
+// Takes the bytes written since sink_reserve, up to end.
+inline void sink_commit(output_sink& sink, const char* end) {
+  sink.len = static_cast<size_t>(end - sink.buf);
 }
 
 // Flushes out, then reports a failed write on err as one "Error: " line.

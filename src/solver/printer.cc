@@ -50,12 +50,12 @@ void print_result(const matrix_t& m, output_sink& out) {
   int32_t col = 0;
   while (done < count) {
     // As many values as surely fit go in without a check each.
-    int64_t batch = std::min<int64_t>(count - done, (out.cap - out.len) / value_room);
+    int64_t batch = std::min<int64_t>(count - done, sink_room(out) / value_room);
     if (batch == 0) {
       sink_flush(out);
       continue;
     }
-    char* at = out.buf + out.len;
+    char* at = sink_reserve(out, value_room);
     for (const int32_t* v = m.data + done; v < m.data + done + batch; ++v) {
       if (col == m.cols) {
         *at++ = ';';
@@ -65,7 +65,7 @@ void print_result(const matrix_t& m, output_sink& out) {
       at = write_value(at, *v);
       ++col;
     }
-    out.len = static_cast<size_t>(at - out.buf);
+    sink_commit(out, at);
     done += batch;
   }
   sink_write(out, "]\n");

@@ -24,13 +24,13 @@ int next_non_blank(byte_source& in) {
 }
 
 // The values of one definition, all rows one after the other.
-struct element_buffer {
+struct definition_values {
   int32_t* data = nullptr;
   int64_t size = 0;
   int64_t cap = 0;
 };
 
-int grow(element_buffer& buf) {
+int grow(definition_values& buf) {
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
   int32_t* grown = grow_elements(buf.data, cap);
   if (grown == nullptr) return status_no_memory;
@@ -39,7 +39,10 @@ int grow(element_buffer& buf) {
   return status_ok;
 }
 
-// The value of the first len (1 to 7) digits of word, first byte lowest.
+// The value of the first len (1 to 7) digits of word, first byte lowest. Each
+// multiply joins neighbours, the first digit of a pair being the more
+// significant: 2561 = 10 * 2^8 + 1, 6553601 = 100 * 2^16 + 1 and
+// 42949672960001 = 10000 * 2^32 + 1.
 uint32_t digits_value(uint64_t word, int len) {
   uint64_t v = (word & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - len));  // zero bytes lead
   v = ((v * 2561) >> 8) & 0x00FF00FF00FF00FFu;                   // pairs
@@ -47,9 +50,15 @@ uint32_t digits_value(uint64_t word, int len) {
   return static_cast<uint32_t>((v * 42949672960001u) >> 32);     // eight
 }
 
+// The bytes read_short_number loads: a sign, six digits and the byte after.
+constexpr size_t short_number_bytes = 8;
+
 // Reads one number of at most 6 digits at p from a single 8-byte load, with no
-// branch on its sign or length; needs 8 readable bytes at p. Returns the bytes
-// taken: 0 when no digit follows (a sign stays unread), -1 for a longer number.
+// branch on its sign or length; needs short_number_bytes readable at p, so the
+// byte that ends the number is in the load too. Returns the bytes taken: 0
+// when no digit follows (a sign stays unread), -1 for a longer number.
+// Keeps in step with read_int; the equivalence tests are
+// Definitions.* in solve_test.cc and BlockEdges.* against the reference model.
 int read_short_number(const unsigned char* p, int32_t* value) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -68,16 +77,19 @@ int read_short_number(const unsigned char* p, int32_t* value) {
 // each one included, into buf up to its capacity. Returns true when the row
 // ended there; false when the careful read must look at the block's edge, or
 // the buffer is full.
-bool read_row_in_block(byte_source& in, element_buffer& buf) {
-  const unsigned char* p = in.cur;
-  const unsigned char* end = in.end;
+// The scalar step keeps in step with read_int; the equivalence test is
+// BlockEdges.EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes.
+bool read_row_in_block(byte_source& in, definition_values& buf) {
+  byte_cursor at = cursor_of(in);  // no refill here: the careful read does that
+  const unsigned char*& p = at.cur;
+  const unsigned char* const end = at.end;
   int32_t* out = buf.data + buf.size;
   int32_t* const out_end = buf.data + buf.cap;
   bool row_ended = false;
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
-      if (end - p >= 16) {
+      if (available(at) >= short_number_bytes) {
         int taken = read_short_number(p, out);
         if (taken == 0) {
           row_ended = true;
@@ -103,13 +115,13 @@ bool read_row_in_block(byte_source& in, element_buffer& buf) {
     *out++ = static_cast<int32_t>(*p == '-' ? 0u - magnitude : magnitude);
     p = t;
   }
-  in.cur = p;
+  sync(at);
   buf.size = out - buf.data;
   return row_ended;
 }
 
 // Reads integers until one fails, appending them. Sets *count.
-int read_row(byte_source& in, element_buffer& buf, int64_t* count) {
+int read_row(byte_source& in, definition_values& buf, int64_t* count) {
   int64_t start = buf.size;
   for (;;) {
     if (buf.size == buf.cap && grow(buf) != status_ok) return status_no_memory;
@@ -124,7 +136,7 @@ int read_row(byte_source& in, element_buffer& buf, int64_t* count) {
 }
 
 // Reads the rows after '[' up to and including ']'. Sets *cols and *rows.
-int read_rows(byte_source& in, element_buffer& buf, int64_t* cols, int64_t* rows) {
+int read_rows(byte_source& in, definition_values& buf, int64_t* cols, int64_t* rows) {
   if (read_row(in, buf, cols) != status_ok) return status_no_memory;
   *rows = 1;
   for (;;) {
@@ -140,7 +152,7 @@ int read_rows(byte_source& in, element_buffer& buf, int64_t* cols, int64_t* rows
 
 // After the name: "=", "[", the rows, and nothing but blanks up to the newline.
 // Sets *shape, and the values in *buf when buf is given; else only checks them.
-int read_body(byte_source& in, element_buffer* buf, matrix_t* shape) {
+int read_body(byte_source& in, definition_values* buf, matrix_t* shape) {
   if (next_non_blank(in) != '=' || next_non_blank(in) != '[') return status_invalid;
   if (buf != nullptr && buf->cap == 0 && grow(*buf) != status_ok) return status_no_memory;
   int64_t cols, rows;
@@ -164,7 +176,7 @@ int read_definitions(byte_source& in) {
     if (c == '\n') return status_ok;
     if (c < 'A' || c > 'Z') return status_invalid;
     bool keep = find_matrix(c) == nullptr;
-    element_buffer buf;
+    definition_values buf;
     matrix_t m{nullptr, 0, 0, static_cast<char>(c)};
     int status = read_body(in, keep ? &buf : nullptr, &m);
     if (status == status_ok && keep) {

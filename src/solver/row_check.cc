@@ -2,6 +2,8 @@
 // number starts at every digit that follows a non-digit, and a sign must be
 // followed by a digit. The first other byte ends the row and must be ';' or
 // ']'. Eight bytes are classified at a time, one flag bit per byte.
+// Keeps in step with read_int's grammar; the equivalence test is
+// RowCheck.* in row_check_test.cc, against the full reader.
 #include "solver/row_check.h"
 
 #include <bit>
@@ -98,7 +100,8 @@ int check_rows(byte_source& in, int64_t* cols, int64_t* rows) {
   for (;;) {
     int done = 0;
     constexpr bool little_endian = std::endian::native == std::endian::little;
-    while (little_endian && done == 0 && !st.after_sign && in.end - in.cur >= 9) {
+    // scan_word reads eight bytes and the one after them.
+    while (little_endian && done == 0 && !st.after_sign && available(in) >= 9) {
       int used = 0;
       done = scan_word(st, in.cur, &used);
       in.cur += used;
