@@ -19,13 +19,13 @@ using namespace mxcalc_test;
 namespace {
 
 const std::string notice = "Generate a random instance for HW41k\n";
-const std::string invalid_message = "Error: Chybny vstup!\n";
 const std::string some_input = "A=[1]\n\nA\n";
 
 enum expect { solver, generator, help };
 
 TEST(Cli, ModeFromProgramNameAndArguments) {
-  std::string dir = make_temp_dir();
+  temp_dir tmp;
+  const std::string& dir = tmp.path;
   mkdir((dir + "/generated").c_str(), 0755);
   for (const char* link :
        {"mxcalc", "generate", "mxcalc-generator", "generated/mxcalc", "Generator", "GENERATE"}) {
@@ -62,8 +62,7 @@ TEST(Cli, ModeFromProgramNameAndArguments) {
     EXPECT_EQ(r.status, 0);
     switch (c.mode) {
       case solver:
-        EXPECT_EQ(r.out, "[1]\n");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(streams(r), solved("[1]\n"));
         break;
       case generator:
         EXPECT_EQ(r.err, notice);
@@ -71,8 +70,7 @@ TEST(Cli, ModeFromProgramNameAndArguments) {
         EXPECT_EQ(r.stdin_offset, 0) << "the generator leaves standard input unread";
         break;
       case help:
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, expected_help(path));
+        EXPECT_EQ(streams(r), (run_result{0, "", expected_help(path)}));
         EXPECT_EQ(r.stdin_offset, 0) << "help leaves standard input unread";
         break;
     }
@@ -81,9 +79,7 @@ TEST(Cli, ModeFromProgramNameAndArguments) {
 
 TEST(Cli, HelpTextByteForByte) {
   process_result r = run_binary(binary_path(), {"./mxcalc", "-h"}, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, expected_help("./mxcalc"));
+  EXPECT_EQ(streams(r), (run_result{0, "", expected_help("./mxcalc")}));
 }
 
 long long realtime_ns() {

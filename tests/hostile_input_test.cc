@@ -14,8 +14,6 @@ using namespace mxcalc_test;
 
 namespace {
 
-const std::string invalid_message = "Error: Chybny vstup!\n";
-
 std::string repeat(const std::string& piece, size_t times) {
   std::string text;
   text.reserve(piece.size() * times);
@@ -28,9 +26,7 @@ TEST(HostileInput, ADefinitionOfTwentyMillionValues) {
   std::string row = repeat("7 ", n);
   row.pop_back();
   process_result r = run_binary(binary_path(), {"mxcalc"}, "A=[" + row + "]\n\nA-A+A\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.out == "[" + row + "]\n") << "output of " << r.out.size() << " bytes";
+  EXPECT_TRUE(streams(r) == solved("[" + row + "]\n")) << "output of " << r.out.size() << " bytes";
 }
 
 // Writes head, then piece times times, then tail, into a temporary file.
@@ -56,9 +52,7 @@ TEST(HostileInput, AnOpenBracketAndAHundredMegabytesOfWhiteSpace) {
   int fd = input_file("A=[", " \n\t\r\v\f  \n\n", 10000000, "");
   process_result r = run_binary_on_file(binary_path(), {"mxcalc"}, fd);
   close(fd);
-  EXPECT_EQ(r.status, 100);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, invalid_message);
+  EXPECT_EQ(streams(r), invalid);
   if (!sanitized_build()) {
     EXPECT_LT(r.peak_rss_kb, streamed_rss_kb) << "100 MB of input";
   }
@@ -68,11 +62,9 @@ TEST(HostileInput, AnExpressionOfTenMillionTerms) {
   int fd = input_file("A=[1 2]\nB=[2 1; 1 2]\n\n", "A*B+A-A*B*B+", 2500000, "A\n");
   process_result r = run_binary_on_file(binary_path(), {"mxcalc"}, fd);
   close(fd);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
   // Each group: A*B + A - A*B*B = [4 5] + [1 2] - [13 14] = [-8 -7]; then + A.
-  EXPECT_EQ(r.out, "[" + std::to_string(-8LL * 2500000 + 1) + " " +
-                       std::to_string(-7LL * 2500000 + 2) + "]\n");
+  EXPECT_EQ(streams(r), solved("[" + std::to_string(-8LL * 2500000 + 1) + " " +
+                               std::to_string(-7LL * 2500000 + 2) + "]\n"));
   if (!sanitized_build()) {
     EXPECT_LT(r.peak_rss_kb, streamed_rss_kb) << "30 MB of expression";
   }
@@ -88,9 +80,7 @@ TEST(HostileInput, NulAndHighBytesAtEveryPlaceOfTheGrammar) {
       SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(bad)) + " at " +
                    std::to_string(at));
       process_result r = run_binary(binary_path(), {"mxcalc"}, input);
-      EXPECT_EQ(r.status, 100);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, invalid_message);
+      EXPECT_EQ(streams(r), invalid);
     }
   }
 }
@@ -101,9 +91,7 @@ TEST(HostileInput, AfterAFailureNothingMoreIsRead) {
     int fd = input_file(head, "A=[1 2 3]\n", 1000000, "");  // 10 MB more
     process_result r = run_binary_on_file(binary_path(), {"mxcalc"}, fd);
     close(fd);
-    EXPECT_EQ(r.status, 100);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, invalid_message);
+    EXPECT_EQ(streams(r), invalid);
     EXPECT_LE(r.stdin_offset, 128 * 1024) << "one block at most";
   }
 }
@@ -114,9 +102,7 @@ TEST(HostileInput, InputThatStopsHalfWay) {
         "A=[1 2; 3 4]\n", "A=[1]\n\n", "A=[1]\n\nA+", "A=[1]\n\nA*", "A=[1]\n\nA-"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(input)));
     process_result r = run_binary(binary_path(), {"mxcalc"}, input);
-    EXPECT_EQ(r.status, 100);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, invalid_message);
+    EXPECT_EQ(streams(r), invalid);
   }
 }
 

@@ -6,6 +6,7 @@
 set -uo pipefail
 binary=${1:?usage: memcheck.sh BINARY}
 failures=0
+passes=0
 check() {  # expected-status input
   local expected=$1 input=$2 status
   printf '%b' "$input" | valgrind -q --error-exitcode=99 --leak-check=full \
@@ -15,6 +16,8 @@ check() {  # expected-status input
     echo "memcheck: status $status, expected $expected, for input: $input"
     cat /tmp/memcheck.$$
     failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
   fi
 }
 check 0 'A=[1 2; 3 4]\nB=[0 1; 1 0]\n\nA*B-A\n'
@@ -29,8 +32,13 @@ check 100 ''
 for args in -h -generate; do
   valgrind -q --error-exitcode=99 --leak-check=full "$binary" "$args" >/dev/null 2>&1 </dev/null
   status=$?
-  [[ $status == 0 ]] || { echo "memcheck: $args ended with status $status"; failures=$((failures + 1)); }
+  if [[ $status == 0 ]]; then
+    passes=$((passes + 1))
+  else
+    echo "memcheck: $args ended with status $status"
+    failures=$((failures + 1))
+  fi
 done
 rm -f /tmp/memcheck.$$
-echo "memcheck: $((11 - failures)) passed, $failures failed"
+echo "memcheck: $passes passed, $failures failed"
 ((failures == 0))

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace mxcalc_test {
 
@@ -113,10 +114,15 @@ std::string binary_path() {
   return MXCALC_BINARY;
 }
 
-std::string make_temp_dir() {
+temp_dir::temp_dir() {
   char name[] = "/tmp/mxcalc-dir-XXXXXX";
   const char* made = mkdtemp(name);
-  return made != nullptr ? made : "/tmp";
+  path = made != nullptr ? made : "";
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ignored;
+  if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace mxcalc_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace mxcalc_test {
 
 struct process_result {
@@ -60,8 +62,21 @@ constexpr bool sanitized_build() {
   return false;
 }
 
-// The binary under test, and a fresh temporary directory.
+// The binary under test.
 std::string binary_path();
-std::string make_temp_dir();
+
+// A fresh temporary directory, removed with all it holds at the end of scope.
+struct temp_dir {
+  std::string path;
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+};
+
+// A run's status and streams, to compare whole with an expected outcome.
+inline run_result streams(const process_result& r) {
+  return {r.status, r.out, r.err};
+}
 
 }  // namespace mxcalc_test

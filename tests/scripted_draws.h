@@ -2,6 +2,7 @@
 // past the end of the script is recorded, so a test can fail on it.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "generator/draws.h"

@@ -11,26 +11,20 @@ using namespace mxcalc_test;
 
 namespace {
 
-const std::string invalid_message = "Error: Chybny vstup!\n";
-
 TEST(SolverCli, StreamsAndExitStatus) {
   struct {
     std::string input;
-    int status;
-    std::string out, err;
+    run_result expected;
   } cases[] = {
-      {"A=[1 2; 3 4]\nB=[0 1; 1 0]\n\nA*B-A\n", 0, "[1 -1; 1 -1]\n", ""},
-      {"A=[]\n\nA\n", 0, "[]\n", ""},
-      {"A=[1]\n\nA+", 100, "", invalid_message},
-      {"A=[1]\n\nB\n", 100, "", invalid_message},
-      {"", 100, "", invalid_message},
+      {"A=[1 2; 3 4]\nB=[0 1; 1 0]\n\nA*B-A\n", solved("[1 -1; 1 -1]\n")},
+      {"A=[]\n\nA\n", solved("[]\n")},
+      {"A=[1]\n\nA+", invalid},
+      {"A=[1]\n\nB\n", invalid},
+      {"", invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    process_result r = run_binary(binary_path(), {"mxcalc"}, c.input);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(streams(run_binary(binary_path(), {"mxcalc"}, c.input)), c.expected);
   }
 }
 
@@ -39,10 +33,7 @@ TEST(SolverCli, GeneratedInstancesSolveAsTheReferenceDoes) {
     process_result gen = run_binary(binary_path(), {"mxcalc", "-generate"}, "");
     ASSERT_EQ(gen.status, 0);
     process_result r = run_binary(binary_path(), {"mxcalc"}, gen.out);
-    run_result expected = reference_solve(gen.out);
-    EXPECT_EQ(r.status, expected.status) << gen.out;
-    EXPECT_EQ(r.out, expected.out) << gen.out;
-    EXPECT_EQ(r.err, expected.err) << gen.out;
+    EXPECT_EQ(streams(r), reference_solve(gen.out)) << gen.out;
   }
 }
 
@@ -60,12 +51,10 @@ TEST(SolverCli, AProductTooLargeForMemoryEndsWithTheMemoryMessage) {
   long limit = sanitized_build() ? 0 : 512L << 20;
   process_result r = run_binary(binary_path(), {"mxcalc"}, input, limit);
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  std::string err = r.err;
-  if (sanitized_build() && err.rfind("==", 0) == 0)
-    err.erase(0, err.find('\n') + 1);  // its warning
-  EXPECT_EQ(err, "Error: out of memory\n");
+  if (sanitized_build() && r.err.rfind("==", 0) == 0) {
+    r.err.erase(0, r.err.find('\n') + 1);  // its warning
+  }
+  EXPECT_EQ(streams(r), out_of_memory);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST(StreamFailures, LostOutputIsStatusOneInBothModes) {
 }
 
 TEST(StreamFailures, UnreadableInputPrintsNoResult) {
-  std::string dir = make_temp_dir();
-  int directory = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  temp_dir dir;
+  int directory = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directory, 0);
   int out = temp_input_file();
   EXPECT_EQ(run_on({"mxcalc"}, directory, out), (run_result{1, "", read_failure(EISDIR)}));
@@ -102,7 +102,6 @@ TEST(StreamFailures, UnreadableInputPrintsNoResult) {
   EXPECT_EQ(read_all(out), "");
   close(out);
   close(directory);
-  rmdir(dir.c_str());
 }
 
 TEST(StreamFailures, NonBlockingPipesWithASlowPeerLoseNothing) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "io/fd_io.h"
@@ -34,28 +35,35 @@ int file_with(const std::string& text) {
   return fd;
 }
 
+// Reads what is left of the source, to its end.
+std::string rest_of(byte_source& in) {
+  std::string rest;
+  for (int c = next_byte(in); c != end_of_input; c = next_byte(in)) rest += static_cast<char>(c);
+  return rest;
+}
+
 TEST(FdSource, ASignAtTheEndOfABlockStaysReadableAfterTheNextRead) {
-  for (const char* tail : {"-5 ", "-x", "+"}) {
-    SCOPED_TRACE(tail);
-    std::string text = std::string(fd_read_block - 1, ' ') + tail;
-    int fd = file_with(text);
-    auto* reader = new fd_reader;
+  struct {
+    const char* tail;  // its first byte is the block's last
+    int read;
+    int32_t value;
+    const char* rest;
+  } cases[] = {
+      {"-5 ", 1, -5, " "},
+      {"-x", 0, 0, "-x"},  // the sign is left unread
+      {"+", 0, 0, "+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    int fd = file_with(std::string(fd_read_block - 1, ' ') + c.tail);
+    auto reader = std::make_unique<fd_reader>();
     byte_source in = fd_source(*reader, fd);
     int32_t value = 0;
-    if (tail[1] == '5') {
-      EXPECT_EQ(read_int(in, &value), 1);
-      EXPECT_EQ(value, -5);
-      EXPECT_EQ(next_byte(in), ' ');
-    } else {
-      EXPECT_EQ(read_int(in, &value), 0);
-      EXPECT_EQ(next_byte(in), tail[0]) << "the sign is left unread";
-      if (tail[1]) {
-        EXPECT_EQ(next_byte(in), 'x');
-      }
-    }
-    EXPECT_EQ(next_byte(in), end_of_input);
+    EXPECT_EQ(read_int(in, &value), c.read);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(rest_of(in), c.rest);
     EXPECT_EQ(next_byte(in), end_of_input) << "the end of input is final";
-    delete reader;
+    EXPECT_EQ(in.error, 0);
     close(fd);
   }
 }
@@ -64,12 +72,9 @@ TEST(FdSource, ReadsEveryByteOfAManyBlockInput) {
   std::string text;
   for (int i = 0; text.size() < 3 * fd_read_block + 17; ++i) text += static_cast<char>(i * 31);
   int fd = file_with(text);
-  auto* reader = new fd_reader;
+  auto reader = std::make_unique<fd_reader>();
   byte_source in = fd_source(*reader, fd);
-  std::string got;
-  for (int c = next_byte(in); c != end_of_input; c = next_byte(in)) got += static_cast<char>(c);
-  EXPECT_EQ(got, text);
-  delete reader;
+  EXPECT_EQ(rest_of(in), text);
   close(fd);
 }
 

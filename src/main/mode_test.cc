@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,10 +49,7 @@ TEST(SelectMode, NameAndArgumentsSetFlagsThatOnlyAccumulate) {
 TEST(Help, IsTenLinesWithTheProgramNameInTheFourth) {
   string_sink err;
   write_help(err.sink, "./mxcalc");
-  const std::string& text = err.str();
-  EXPECT_EQ(text, mxcalc_test::expected_help("./mxcalc"));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
-  EXPECT_NE(text.find("\n./mxcalc [-generate] [-h]\n"), std::string::npos);
+  EXPECT_EQ(err.str(), mxcalc_test::expected_help("./mxcalc"));
 }
 
 TEST(Help, GeneratorNoticeNamesTheAssignment) {
