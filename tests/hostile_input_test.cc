@@ -46,7 +46,7 @@ int input_file(const std::string& head, const std::string& piece, size_t times,
 }
 
 // Peak memory of a run on a file: the input is streamed, never held.
-constexpr long streamed_rss_kb = 32 * 1024;
+constexpr long streamed_rss_kb = 32L * 1024;
 
 TEST(HostileInput, AnOpenBracketAndAHundredMegabytesOfWhiteSpace) {
   int fd = input_file("A=[", " \n\t\r\v\f  \n\n", 10000000, "");

@@ -185,14 +185,13 @@ bool reference_read_int(std::string_view text, long long* value, size_t* used) {
 run_result reference_solve(std::string_view input) {
   model m;
   m.text = input;
-  const run_result failure = invalid;
   for (;;) {
     int line = read_line(m);
-    if (line < 0) return failure;
+    if (line < 0) return invalid;
     if (line == 0) break;
   }
   ref_matrix result;
-  if (eval_sum(m, nullptr, 0, &result) != 0) return failure;
+  if (eval_sum(m, nullptr, 0, &result) != 0) return invalid;
   return {0, print(result), ""};
 }
 

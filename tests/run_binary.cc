@@ -63,6 +63,7 @@ int temp_input_file() {
 pid_t start_binary(const std::string& path, const std::vector<std::string>& argv,
                    const start_options& options) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = fork();

@@ -9,7 +9,7 @@
 namespace mxcalc {
 
 // Reads in blocks of this size: larger blocks were slower from the page cache.
-inline constexpr size_t fd_read_block = 128 * 1024;
+inline constexpr size_t fd_read_block = size_t{128} * 1024;
 
 struct fd_reader {
   int fd = 0;

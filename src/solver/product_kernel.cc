@@ -8,12 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// The 8-lane helpers are always inlined, so no vector crosses a call between
-// the baseline and the AVX2 code: the ABI note of GCC does not apply.
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MXCALC_HAVE_AVX2_KERNEL 1
 #define MXCALC_TARGET_AVX2 __attribute__((target("avx2")))

@@ -153,7 +153,8 @@ int read_rows(byte_source& in, definition_values& buf, int64_t* cols, int64_t* r
 // After the name: "=", "[", the rows, and nothing but blanks up to the newline.
 // Sets *shape, and the values in *buf when buf is given; else only checks them.
 int read_body(byte_source& in, definition_values* buf, matrix_t* shape) {
-  if (next_non_blank(in) != '=' || next_non_blank(in) != '[') return status_invalid;
+  if (next_non_blank(in) != '=') return status_invalid;
+  if (next_non_blank(in) != '[') return status_invalid;
   if (buf != nullptr && buf->cap == 0 && grow(*buf) != status_ok) return status_no_memory;
   int64_t cols, rows;
   int status = buf != nullptr ? read_rows(in, *buf, &cols, &rows) : check_rows(in, &cols, &rows);
