@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Whole-process timings of the release mxcalc against the same solver written
+# on Eigen (bench/eigen_solver.cc), with hyperfine: warm-up runs, then RUNS
+# timed runs of each, on the seeded workloads of bench/workloads.py. Every
+# output of mxcalc must equal the Eigen solver's byte for byte. The tables go
+# to build/bench/results/ as Markdown and JSON.
+#   bash bench/compare.sh [RUNS] [WORKLOAD...]     (default 7 runs, all seven)
+# Needs libbenchmark-dev, libeigen3-dev, hyperfine and python3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-7}
+shift || true
+workloads=("$@")
+((${#workloads[@]})) || workloads=(parse wide product chains terms defs wrapping)
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target mxcalc eigen_solver >/dev/null
+work=build/bench/workloads results=build/bench/results
+mkdir -p "$work" "$results"
+[[ -f $work/wrapping.in ]] || python3 bench/workloads.py "$work"
+mxcalc=build/bench/mxcalc eigen=build/bench/bench/eigen_solver
+for w in "${workloads[@]}"; do
+  "$mxcalc" <"$work/$w.in" >"$work/$w.mxcalc.out"
+  "$eigen" <"$work/$w.in" >"$work/$w.eigen.out"
+  cmp -s "$work/$w.mxcalc.out" "$work/$w.eigen.out" || { echo "compare: $w: outputs differ" >&2; exit 1; }
+  hyperfine --style basic --warmup 2 --runs "$runs" \
+    --export-json "$results/$w.json" --export-markdown "$results/$w.md" \
+    -n "mxcalc $w" "$mxcalc < $work/$w.in > /dev/null" \
+    -n "eigen $w" "$eigen < $work/$w.in > /dev/null"
+done
+echo "| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |"
+echo "|:---|---:|---:|---:|---:|"
+for w in "${workloads[@]}"; do sed -n '3,$p' "$results/$w.md"; done
