@@ -3,9 +3,13 @@
 # mxcalc, and a deliberately wrong program is caught, case by case.
 #   sh tests/cases_tool_test.sh TOOL MXCALC
 set -u
-tool=$1 mxcalc=$2
+. "$(dirname "$0")/emulator.sh"
+tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+cp "$2" "$dir/mxcalc"
+mxcalc="$dir/mxcalc"
+wrap_for_emulator "$mxcalc"
 failures=0
 expect() {  # what status command...
   what=$1 want=$2

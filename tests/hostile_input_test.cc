@@ -53,7 +53,7 @@ TEST(HostileInput, AnOpenBracketAndAHundredMegabytesOfWhiteSpace) {
   process_result r = run_binary_on_file(binary_path(), {"mxcalc"}, fd);
   close(fd);
   EXPECT_EQ(streams(r), invalid);
-  if (!sanitized_build()) {
+  if (!sanitized_build() && !emulated_build()) {
     EXPECT_LT(r.peak_rss_kb, streamed_rss_kb) << "100 MB of input";
   }
 }
@@ -65,7 +65,7 @@ TEST(HostileInput, AnExpressionOfTenMillionTerms) {
   // Each group: A*B + A - A*B*B = [4 5] + [1 2] - [13 14] = [-8 -7]; then + A.
   EXPECT_EQ(streams(r), solved("[" + std::to_string(-8LL * 2500000 + 1) + " " +
                                std::to_string(-7LL * 2500000 + 2) + "]\n"));
-  if (!sanitized_build()) {
+  if (!sanitized_build() && !emulated_build()) {
     EXPECT_LT(r.peak_rss_kb, streamed_rss_kb) << "30 MB of expression";
   }
 }

@@ -5,12 +5,14 @@
 # pages for all three that render without warnings, and the copyright file.
 #   sh tests/package_test.sh BUILD_DIR
 set -eu
+. "$(dirname "$0")/emulator.sh"
 build=$1
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
 check_tree() {  # bin-dir share-dir
   bin=$1 share=$2
+  wrap_for_emulator "$bin/mxcalc"
   [ -L "$bin/mxcalc-generate" ] || { echo "package: $bin/mxcalc-generate is not a link"; exit 1; }
   result=$(printf 'A=[1 2; 3 4]\nB=[0 1; 1 0]\n\nA*B-A\n' | "$bin/mxcalc")
   [ "$result" = "[1 -1; 1 -1]" ] || { echo "package: $bin/mxcalc gave: $result"; exit 1; }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace mxcalc_test {
 
@@ -60,11 +62,43 @@ int temp_input_file() {
   return temp_file("");
 }
 
+std::vector<std::string> emulator_command() {
+  std::vector<std::string> words;
+  std::string_view line = MXCALC_EMULATOR;  // "|"-separated, empty in a native build
+  while (!line.empty()) {
+    size_t bar = std::min(line.find('|'), line.size());
+    words.emplace_back(line.substr(0, bar));
+    line.remove_prefix(std::min(bar + 1, line.size()));
+  }
+  return words;
+}
+
+namespace {
+
+// What to execute, and its argument vector: path with argv as given, or in a
+// cross build the emulator, told to keep argv[0] (the name selects the mode).
+struct exec_line {
+  std::string file;
+  std::vector<std::string> args;
+};
+
+exec_line exec_line_for(const std::string& path, const std::vector<std::string>& argv) {
+  std::vector<std::string> emulator = emulator_command();
+  if (emulator.empty()) return {path, argv};
+  exec_line line{emulator[0], emulator};
+  line.args.insert(line.args.end(), {"-0", argv.empty() ? path : argv[0], path});
+  if (argv.size() > 1) line.args.insert(line.args.end(), argv.begin() + 1, argv.end());
+  return line;
+}
+
+}  // namespace
+
 pid_t start_binary(const std::string& path, const std::vector<std::string>& argv,
                    const start_options& options) {
+  const exec_line line = exec_line_for(path, argv);
   std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.reserve(line.args.size() + 1);
+  for (const std::string& a : line.args) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = fork();
   if (pid != 0) return pid;
@@ -83,15 +117,24 @@ pid_t start_binary(const std::string& path, const std::vector<std::string>& argv
                  static_cast<rlim_t>(options.address_limit)};
     setrlimit(RLIMIT_AS, &limit);
   }
-  execv(path.c_str(), args.data());
+  execvp(line.file.c_str(), args.data());  // a file with a '/' is not searched for
   _exit(127);
+}
+
+// ru_maxrss counts KiB on Linux and bytes on macOS.
+long max_rss_kb(const rusage& usage) {
+#if defined(__APPLE__)
+  return usage.ru_maxrss / 1024;
+#else
+  return usage.ru_maxrss;
+#endif
 }
 
 int wait_binary(pid_t pid, long* peak_rss_kb) {
   int wstatus = 0;
   rusage usage{};
   wait4(pid, &wstatus, 0, &usage);
-  if (peak_rss_kb != nullptr) *peak_rss_kb = usage.ru_maxrss;
+  if (peak_rss_kb != nullptr) *peak_rss_kb = max_rss_kb(usage);
   if (WIFSIGNALED(wstatus)) return -WTERMSIG(wstatus);
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1000;
 }

@@ -49,6 +49,17 @@ std::string read_all(int fd);
 // An unlinked temporary file for run_binary_on_file; the caller closes it.
 int temp_input_file();
 
+// In a cross build, the emulator that runs the target's binaries, with its
+// options (CMake's CMAKE_CROSSCOMPILING_EMULATOR); empty in a native build.
+std::vector<std::string> emulator_command();
+
+// Whether the binaries run under an emulator, whose own memory shows in the
+// child's peak size and whose code buffers need more address space than a
+// limit the program alone would live with.
+inline bool emulated_build() {
+  return !emulator_command().empty();
+}
+
 // Whether this build runs under AddressSanitizer, whose allocator and shadow
 // memory change what memory limits and peak sizes mean.
 constexpr bool sanitized_build() {

@@ -40,6 +40,12 @@ TEST(SolverCli, GeneratedInstancesSolveAsTheReferenceDoes) {
 // A 600000 x 1 times 1 x 600000 product needs 1.4 TB: more than any
 // allocator grants, and far beyond the address-space limit set here.
 TEST(SolverCli, AProductTooLargeForMemoryEndsWithTheMemoryMessage) {
+  // The in-process AllocationFailures tests cover the path everywhere; this
+  // run needs an address-space limit that the system enforces.
+  if (emulated_build()) GTEST_SKIP() << "the emulator needs more address space than the limit";
+#if defined(__APPLE__)
+  GTEST_SKIP() << "macOS does not enforce RLIMIT_AS";
+#endif
   std::string input = "A=[1";
   for (int i = 1; i < 600000; ++i) input += ";1";
   input += "]\nB=[1";

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// MXCALC_PORTABLE (the build option of that name) keeps every ISA-specific
+// variant out, so that the portable code is what runs on any machine.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
 #define MXCALC_HAVE_AVX2_KERNEL 1
 #define MXCALC_TARGET_AVX2 __attribute__((target("avx2")))
 #else

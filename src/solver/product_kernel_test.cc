@@ -84,8 +84,25 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
 }
 
 TEST(ProductKernel, TheAvx2KernelIsUsedWhereTheProcessorHasIt) {
-  if (avx2_kernel() == nullptr) GTEST_SKIP() << "no AVX2 kernel on this machine";
+#if defined(MXCALC_PORTABLE)
+  GTEST_SKIP() << "a portable build has no AVX2 kernel";
+#elif defined(__x86_64__)
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no AVX2";
+  ASSERT_NE(avx2_kernel(), nullptr) << "the AVX2 kernel was not built";
   EXPECT_EQ(best_kernel(), avx2_kernel());
+#else
+  GTEST_SKIP() << "not an x86-64 machine";
+#endif
+}
+
+TEST(ProductKernel, APortableBuildRunsThePortableKernel) {
+#if defined(MXCALC_PORTABLE) || !defined(__x86_64__)
+  EXPECT_EQ(avx2_kernel(), nullptr);
+  EXPECT_EQ(best_kernel(), multiply_add_portable);
+#else
+  GTEST_SKIP() << "this build may choose the AVX2 kernel";
+#endif
 }
 
 }  // namespace
