@@ -30,10 +30,11 @@ odd="$dir/it's a dir"
 mkdir "$odd" && cp "$mxcalc" "$odd/solver"
 expect "check against mxcalc" 0 "$tool" check "$dir/set" -- "$odd/solver"
 grep -q '^30 passed, 0 failed$' "$dir/log" || { echo "cases_tool: no clean summary"; cat "$dir/log"; failures=$((failures + 1)); }
-# Wrong in its output spacing and in its exit status.
+# Wrong in its output spacing (every line, even a 1 x 1 result) and in its
+# exit status.
 cat > "$dir/wrong" <<'WRONG'
 #!/bin/sh
-"$@" | sed 's/ /  /'
+"$@" | sed 's/ /  /; s/$/ /'
 WRONG
 expect "check against a wrong program" 1 "$tool" check "$dir/set" -- sh "$dir/wrong" "$mxcalc"
 grep -q 'FAIL: standard output differs' "$dir/log" || { echo "cases_tool: output mismatch not reported"; failures=$((failures + 1)); }

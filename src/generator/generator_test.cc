@@ -120,7 +120,8 @@ TEST(GenerateBonus, ScriptedDrawsGiveExactInstances) {
                {1, 1, 50},
                [] {
                  std::vector<int> steps;
-                 for (int i = 0; i < 10; ++i) steps.insert(steps.end(), {1, 10, 1, 50});
+                 for (int i = 0; i < 10; ++i)
+                   for (int draw : {1, 10, 1, 50}) steps.push_back(draw);
                  return steps;
                }()}),
        -1,
