@@ -33,7 +33,9 @@ add_custom_target(compressed_docs ALL DEPENDS ${compressed_files} ${compressed_d
 
 install(TARGETS mxcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES $<TARGET_FILE_DIR:mxcalc>/mxcalc-generate DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS tools/mxcalc-cases DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET mxcalc-cases)
+  install(TARGETS mxcalc-cases RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${compressed_dir}/mxcalc.1.gz ${compressed_dir}/mxcalc-generate.1.gz
               ${compressed_dir}/mxcalc-cases.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -73,6 +75,6 @@ set(CPACK_PACKAGE_FILE_NAME
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The executable is static; the case tool needs only sh and coreutils.
+# The executables are static.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 include(CPack)

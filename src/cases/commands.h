@@ -1,0 +1,25 @@
+// The commands of mxcalc-cases. Each returns the exit status: 0 on success,
+// 1 when a check found failures, 2 on a usage or setup error (reported once,
+// before any case runs).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mxcalc_cases {
+
+using args = std::vector<std::string>;
+
+int make_command(const args& a);
+int answer_command(const args& a);
+int show_command(const args& a);
+int check_command(const args& a);
+
+// "mxcalc-cases: " and the text, on standard error; returns 2.
+int setup_error(const std::string& text);
+
+// Whole numbers and decimal seconds from the command line.
+bool parse_count(const std::string& text, long min, long max, long* value);
+bool parse_seconds(const std::string& text, double* value);
+
+}  // namespace mxcalc_cases

@@ -1,0 +1,110 @@
+#include "cases/reports.h"
+
+#include <nlohmann/json.hpp>
+
+namespace mxcalc_cases {
+
+namespace {
+
+int failures(const std::vector<case_report>& cases) {
+  int n = 0;
+  for (const auto& c : cases) n += !c.result.passed();
+  return n;
+}
+
+double total_seconds(const std::vector<case_report>& cases) {
+  double total = 0;
+  for (const auto& c : cases) total += c.seconds;
+  return total;
+}
+
+// Text for XML attributes and content; bytes XML cannot carry become '?'.
+std::string xml_escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += (c < 0x20 && c != '\t' && c != '\n') || c >= 0x80 ? '?' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string seconds_text(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", s);
+  return text;
+}
+
+}  // namespace
+
+std::string json_report(const std::string& set, const std::vector<case_report>& cases) {
+  nlohmann::json report;
+  report["set"] = set;
+  report["passed"] = static_cast<int>(cases.size()) - failures(cases);
+  report["failed"] = failures(cases);
+  report["cases"] = nlohmann::json::array();
+  for (const auto& c : cases) {
+    report["cases"].push_back({{"name", c.name},
+                               {"verdict", c.result.name},
+                               {"time", c.seconds},
+                               {"message", c.result.message}});
+  }
+  // Messages are escaped text already, so the report is valid UTF-8 whatever
+  // the program wrote.
+  return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string junit_report(const std::string& set, const std::vector<case_report>& cases) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  xml += "<testsuites tests=\"" + std::to_string(cases.size()) + "\" failures=\"" +
+         std::to_string(failures(cases)) + "\" time=\"" + seconds_text(total_seconds(cases)) +
+         "\">\n";
+  xml += "  <testsuite name=\"" + xml_escaped(set) + "\" tests=\"" + std::to_string(cases.size()) +
+         "\" failures=\"" + std::to_string(failures(cases)) + "\" errors=\"0\" time=\"" +
+         seconds_text(total_seconds(cases)) + "\">\n";
+  for (const auto& c : cases) {
+    xml += "    <testcase classname=\"" + xml_escaped(set) + "\" name=\"" + xml_escaped(c.name) +
+           "\" time=\"" + seconds_text(c.seconds) + "\"";
+    if (c.result.passed()) {
+      xml += "/>\n";
+      continue;
+    }
+    xml += ">\n      <failure type=\"" + xml_escaped(c.result.name) + "\" message=\"" +
+           xml_escaped(c.result.message) + "\">" +
+           xml_escaped(c.result.name + ": " + c.result.message) + "</failure>\n    </testcase>\n";
+  }
+  xml += "  </testsuite>\n</testsuites>\n";
+  return xml;
+}
+
+std::string tap_report(const std::vector<case_report>& cases) {
+  std::string tap = "TAP version 13\n1.." + std::to_string(cases.size()) + "\n";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    tap += (c.result.passed() ? "ok " : "not ok ") + std::to_string(i + 1) + " - " + c.name + "\n";
+    if (c.result.passed()) continue;
+    // The YAML block: the message as a JSON string, which YAML reads too.
+    tap += "  ---\n  verdict: " + c.result.name +
+           "\n  message: " + nlohmann::json(c.result.message).dump() +
+           "\n  time: " + seconds_text(c.seconds) + "\n  ...\n";
+  }
+  return tap;
+}
+
+}  // namespace mxcalc_cases

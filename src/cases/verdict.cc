@@ -1,0 +1,126 @@
+#include "cases/verdict.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace mxcalc_cases {
+
+namespace {
+
+// A result line "[a b; c d]\n" read back into its rows, or nothing.
+std::optional<std::vector<std::vector<std::string_view>>> matrix_rows(std::string_view text) {
+  if (text.size() < 3 || text.front() != '[' || text.substr(text.size() - 2) != "]\n") {
+    return std::nullopt;
+  }
+  std::vector<std::vector<std::string_view>> rows(1);
+  std::string_view body = text.substr(1, text.size() - 3);
+  size_t at = 0;
+  while (at < body.size()) {
+    size_t end = body.find_first_of(" ;", at);
+    if (end == std::string_view::npos) end = body.size();
+    if (end > at) rows.back().push_back(body.substr(at, end - at));
+    if (end < body.size() && body[end] == ';') rows.emplace_back();
+    at = end + 1;
+  }
+  for (const auto& row : rows) {
+    if (row.size() != rows.front().size()) return std::nullopt;
+  }
+  if (rows.front().empty()) rows.clear();  // "[]"
+  return rows;
+}
+
+std::string shape(const std::vector<std::vector<std::string_view>>& rows) {
+  return std::to_string(rows.size()) + "x" + std::to_string(rows.empty() ? 0 : rows[0].size());
+}
+
+std::string excerpt(std::string_view text, size_t at) {
+  size_t from = at >= 12 ? at - 12 : 0;
+  std::string_view part = text.substr(from, 28);
+  return (from > 0 ? "..." : "") + escaped(part) + (from + part.size() < text.size() ? "..." : "");
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\0')
+      out += "\\0";
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c < 0x20 || c >= 0x7f) {
+      const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string describe_difference(std::string_view expected, std::string_view got) {
+  auto want = matrix_rows(expected), have = matrix_rows(got);
+  if (want && have) {
+    if (shape(*want) != shape(*have)) return "expected " + shape(*want) + ", got " + shape(*have);
+    for (size_t r = 0; r < want->size(); ++r) {
+      for (size_t c = 0; c < (*want)[r].size(); ++c) {
+        if ((*want)[r][c] != (*have)[r][c]) {
+          return "row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
+                 ": expected " + escaped((*want)[r][c]) + ", got " + escaped((*have)[r][c]);
+        }
+      }
+    }
+  }
+  size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
+  if (got.empty()) return "expected \"" + excerpt(expected, 0) + "\", got nothing";
+  if (expected.empty()) return "expected nothing, got \"" + excerpt(got, 0) + "\"";
+  return "byte " + std::to_string(at + 1) + ": expected \"" + excerpt(expected, at) + "\", got \"" +
+         excerpt(got, at) + "\"";
+}
+
+std::string signal_name(int signal) {
+  static const struct {
+    int number;
+    const char* name;
+  } names[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
+               {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},   {SIGKILL, "SIGKILL"},
+               {SIGTERM, "SIGTERM"}, {SIGPIPE, "SIGPIPE"}, {SIGINT, "SIGINT"},
+               {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"},   {SIGXCPU, "SIGXCPU"},
+               {SIGXFSZ, "SIGXFSZ"}};
+  for (const auto& n : names) {
+    if (n.number == signal) return n.name;
+  }
+  return "signal " + std::to_string(signal);
+}
+
+verdict judge(const run_outcome& run, const expected_result& expected) {
+  if (run.signal != 0) return {"crashed", "killed by " + signal_name(run.signal)};
+  if (run.timed_out) return {"timed-out", "no answer within the time limit"};
+  if (run.memory_limit) return {"memory-limit", "went over the memory limit"};
+  if (run.output_limit) return {"output-limit", "wrote more than the output limit"};
+  if (run.exit_status != expected.status) {
+    return {"wrong-status", "exit status " + std::to_string(run.exit_status) + ", expected " +
+                                std::to_string(expected.status)};
+  }
+  if (run.out != expected.out) {
+    return {"wrong-output", "standard output: " + describe_difference(expected.out, run.out)};
+  }
+  if (run.err != expected.err) {
+    return {"wrong-error-output", "standard error: " + describe_difference(expected.err, run.err)};
+  }
+  return {"passed", ""};
+}
+
+}  // namespace mxcalc_cases
