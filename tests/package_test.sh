@@ -13,13 +13,14 @@ trap 'rm -rf "$root"' EXIT
 check_tree() {  # bin-dir share-dir
   bin=$1 share=$2
   wrap_for_emulator "$bin/mxcalc"
+  wrap_for_emulator "$bin/mxcalc-cases"
   [ -L "$bin/mxcalc-generate" ] || { echo "package: $bin/mxcalc-generate is not a link"; exit 1; }
   result=$(printf 'A=[1 2; 3 4]\nB=[0 1; 1 0]\n\nA*B-A\n' | "$bin/mxcalc")
   [ "$result" = "[1 -1; 1 -1]" ] || { echo "package: $bin/mxcalc gave: $result"; exit 1; }
   "$bin/mxcalc-generate" 2>/dev/null | "$bin/mxcalc" >/dev/null 2>&1 || [ $? = 100 ]
   notice=$("$bin/mxcalc-generate" 2>&1 >/dev/null)
   [ "$notice" = "Generate a random instance for HW41k" ] || { echo "package: notice: $notice"; exit 1; }
-  "$bin/mxcalc-cases" make "$root/cases" 3 >/dev/null
+  "$bin/mxcalc-cases" make --seed 1 --invalid 50 "$root/cases" 4 >/dev/null
   "$bin/mxcalc-cases" check "$root/cases" -- "$bin/mxcalc" >/dev/null
   rm -rf "$root/cases"
   for page in mxcalc mxcalc-generate mxcalc-cases; do

@@ -63,21 +63,6 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   _exit(127);
 }
 
-// The most address space the process had, in bytes, where the system tells
-// (Linux), read while it is a zombie; 0 elsewhere.
-long long peak_address_space(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/status";
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return 0;
-  char line[256];
-  long long kb = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, "VmPeak:", 7) == 0) kb = std::atoll(line + 7);
-  }
-  std::fclose(f);
-  return kb * 1024;
-}
-
 // ru_maxrss counts KiB on Linux and bytes on macOS.
 long long peak_resident(const rusage& usage) {
 #if defined(__APPLE__)
@@ -104,7 +89,7 @@ double seconds(const timeval& t) {
 }
 
 run_outcome outcome_of(const running& r, const run_job& job, int wstatus, const rusage& usage,
-                       long long address_peak, const run_limits& limits) {
+                       const run_limits& limits) {
   run_outcome o;
   o.seconds = std::chrono::duration<double>(clock_type::now() - r.started).count();
   o.out = read_capped(job.out_path, limits.output_bytes);
@@ -118,9 +103,11 @@ run_outcome outcome_of(const running& r, const run_job& job, int wstatus, const 
   if (limits.memory_mb > 0) {
     long long limit = static_cast<long long>(limits.memory_mb) << 20;
     bool failed = sig != 0 || o.exit_status != 0;
-    // Where the limit is enforced, a run that failed near it hit it; where it
+    // Where the limit is enforced (Linux), an allocation past it fails, and a
+    // run that failed with its resident peak near the limit hit it; where it
     // is not (macOS), the resident peak shows a run that went over.
-    o.memory_limit = (failed && address_peak >= limit / 10 * 9) || peak_resident(usage) > limit;
+    long long resident = peak_resident(usage);
+    o.memory_limit = (failed && resident >= limit / 4 * 3) || resident > limit;
   }
   if (!o.timed_out && !o.output_limit && !o.memory_limit) o.signal = sig;
   return o;
@@ -179,18 +166,16 @@ bool run_jobs(const std::vector<std::string>& argv, const std::vector<run_job>& 
       setpgid(r.pid, r.pid);  // also here, so that a signal never misses the group
       active.push_back(r);
     }
-    siginfo_t info{};
-    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
-      long long address_peak = peak_address_space(info.si_pid);
-      int wstatus = 0;
-      rusage usage{};
-      pid_t pid = wait4(info.si_pid, &wstatus, 0, &usage);
+    int wstatus = 0;
+    rusage usage{};
+    pid_t pid = wait4(-1, &wstatus, WNOHANG, &usage);
+    if (pid > 0) {
       for (size_t i = 0; i < active.size(); ++i) {
         if (active[i].pid != pid) continue;
         running r = active[i];
         active.erase(active.begin() + static_cast<long>(i));
         signal_group(r.pid, SIGKILL);  // whatever it left running
-        done(r.job, outcome_of(r, jobs[r.job], wstatus, usage, address_peak, limits));
+        done(r.job, outcome_of(r, jobs[r.job], wstatus, usage, limits));
         break;
       }
       continue;

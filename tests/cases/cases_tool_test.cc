@@ -1,0 +1,303 @@
+// mxcalc-cases: sets made from a seed, references, and a check that judges a
+// program's runs. In-process for the set and the verdicts; through the real
+// binary, with fake solvers, for the check.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "cases/case_set.h"
+#include "cases/verdict.h"
+#include "run_binary.h"
+
+using namespace mxcalc_cases;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CaseSet, TheSameSeedMakesTheSameSetAndEachCaseIsTheGeneratorsInstance) {
+  make_options options{
+      .seed = 999999990, .count = 60, .invalid_percent = 25, .no_result_percent = 10};
+  std::vector<made_case> once = make_cases(options), again = make_cases(options);
+  ASSERT_EQ(once.size(), 60u);
+  std::set<std::string> kinds;
+  for (size_t i = 0; i < once.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(once[i].input, again[i].input);
+    EXPECT_EQ(once[i].seed, again[i].seed);
+    std::string instance = instance_at(once[i].seed);
+    if (once[i].broken.empty()) {
+      EXPECT_EQ(once[i].input, instance) << "a case is its seed's instance";
+    } else {
+      kinds.insert(once[i].broken);
+      EXPECT_EQ(once[i].expected.status, 100);
+    }
+    reference solved = solve_text(once[i].input);
+    EXPECT_EQ(solved.out, once[i].expected.out);
+    EXPECT_EQ(solved.err, once[i].expected.err);
+  }
+  EXPECT_LT(once.back().seed, 100u) << "the walk goes on from 999999999 to 0";
+  EXPECT_GE(kinds.size(), 5u) << "the breakages vary";
+}
+
+TEST(CaseSet, SharesAreExactPercentagesRoundedDown) {
+  struct {
+    int count, invalid, no_result;
+    int broken, without_result, with_result;  // -1: as the walk gives
+  } cases[] = {
+      {10, 0, -1, 0, -1, -1},  {10, 50, 0, 5, 0, 5},  {7, 50, 50, 3, 2, 2},
+      {40, 10, 100, 4, 36, 0}, {3, 100, -1, 3, 0, 0}, {101, 33, 7, 33, 4, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.invalid) + " " +
+                 std::to_string(c.no_result));
+    auto made = make_cases({.seed = 7,
+                            .count = c.count,
+                            .invalid_percent = c.invalid,
+                            .no_result_percent = c.no_result});
+    int broken = 0, without = 0, with = 0;
+    for (const auto& m : made) {
+      if (!m.broken.empty())
+        ++broken;
+      else if (m.expected.status == 0)
+        ++with;
+      else
+        ++without;
+    }
+    EXPECT_EQ(broken, c.broken);
+    if (c.without_result >= 0) {
+      EXPECT_EQ(without, c.without_result);
+      EXPECT_EQ(with, c.with_result);
+    }
+  }
+}
+
+TEST(CaseSet, EveryBreakageMakesAnInstanceInvalid) {
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    std::string instance = instance_at(seed);
+    if (solve_text(instance).status != 0) continue;
+    for (const breakage& b : breakages()) {
+      std::string broken = b.apply(instance);
+      if (std::string(b.name) == "rows-of-unequal-length" &&
+          broken.find("[1; ") != std::string::npos && solve_text(broken).status == 0) {
+        continue;  // a one-column matrix takes the row; make_cases walks on then
+      }
+      EXPECT_EQ(solve_text(broken).status, 100) << b.name << " at seed " << seed;
+    }
+  }
+}
+
+TEST(CaseSet, NamesAreWideEnoughForTheCount) {
+  EXPECT_EQ(case_name(1, 5), "001");
+  EXPECT_EQ(case_name(999, 999), "999");
+  EXPECT_EQ(case_name(7, 1000), "0007");
+  EXPECT_EQ(case_name(12345, 99999), "12345");
+}
+
+TEST(Verdict, SaysWhereAResultDiffers) {
+  struct {
+    std::string expected, got, message;
+  } cases[] = {
+      {"[1 2; 3 500]\n", "[1 2; 3 501]\n", "row 2, column 2: expected 500, got 501"},
+      {"[1 2 3; 4 5 6]\n", "[1 2; 3 4; 5 6]\n", "expected 2x3, got 3x2"},
+      {"[]\n", "[0]\n", "expected 0x0, got 1x1"},
+      {"[1]\n", std::string("[1\0\xff]\n", 6), "row 1, column 1: expected 1, got 1\\0\\xff"},
+      {"[1 2]\n", "[1  2]\n", "byte 4: expected \"[1 2]\\n\", got \"[1  2]\\n\""},
+      {"[1]\n", "[1]\r\n", "byte 4: expected \"[1]\\n\", got \"[1]\\r\\n\""},
+      {"[1]\n", "", "expected \"[1]\\n\", got nothing"},
+      {"", "Error\n", "expected nothing, got \"Error\\n\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe_difference(c.expected, c.got), c.message);
+  }
+  EXPECT_EQ(escaped(std::string("a\r\0\x80\\", 5)), "a\\r\\0\\x80\\\\");
+  std::string long_text(5000, '7');
+  EXPECT_LT(describe_difference(long_text + "1", long_text + "2").size(), 120u)
+      << "a short excerpt";
+}
+
+TEST(Verdict, TheFirstMatchWins) {
+  expected_result want{0, "[1]\n", ""};
+  struct {
+    run_outcome run;
+    const char* verdict;
+  } cases[] = {
+      {{.exit_status = 139, .signal = SIGSEGV}, "crashed"},
+      {{.timed_out = true, .memory_limit = true}, "timed-out"},
+      {{.memory_limit = true, .output_limit = true}, "memory-limit"},
+      {{.exit_status = 1, .output_limit = true}, "output-limit"},
+      {{.exit_status = 100, .out = "[2]\n"}, "wrong-status"},
+      {{.out = "[2]\n", .err = "x"}, "wrong-output"},
+      {{.out = "[1]\n", .err = "x"}, "wrong-error-output"},
+      {{.out = "[1]\n"}, "passed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judge(c.run, want).name, c.verdict);
+  EXPECT_EQ(judge({.exit_status = 139, .signal = SIGSEGV}, want).message, "killed by SIGSEGV");
+}
+
+// ---- through the binary -------------------------------------------------
+
+std::string tool() {
+  return MXCALC_CASES_BINARY;
+}
+std::string fake() {
+  return MXCALC_FAKE_SOLVER;
+}
+
+struct tool_run {
+  int status;
+  std::string out, err;
+};
+
+tool_run run_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"mxcalc-cases"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  mxcalc_test::process_result r = mxcalc_test::run_binary(tool(), argv, "");
+  return {r.status, r.out, r.err};
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct CheckTool : ::testing::Test {
+  mxcalc_test::temp_dir tmp;
+  std::string set = tmp.path + "/set";
+  void SetUp() override {
+    // The tool's programs are foreign binaries there, and nothing runs them.
+    if (mxcalc_test::emulated_build())
+      GTEST_SKIP() << "the checked programs cannot run under qemu-user";
+    ASSERT_EQ(run_tool({"make", "--seed", "5", "--invalid", "50", set, "4"}).status, 0);
+  }
+  // The verdict of each case, from the JSON report.
+  std::vector<std::string> verdicts(const std::vector<std::string>& options,
+                                    std::vector<std::string> program, tool_run* run = nullptr) {
+    std::vector<std::string> args{"check", "--report", "json:" + tmp.path + "/r.json"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(set);
+    args.push_back("--");
+    args.insert(args.end(), program.begin(), program.end());
+    tool_run r = run_tool(args);
+    if (run != nullptr) *run = r;
+    std::vector<std::string> names;
+    nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
+    for (const auto& c : report["cases"]) names.push_back(c["verdict"]);
+    messages.clear();
+    for (const auto& c : report["cases"]) messages.push_back(c["message"]);
+    return names;
+  }
+  std::vector<std::string> messages;
+};
+
+TEST_F(CheckTool, MxcalcItselfPassesEveryCase) {
+  tool_run r;
+  EXPECT_EQ(verdicts({}, {mxcalc_test::binary_path()}, &r),
+            (std::vector<std::string>{"passed", "passed", "passed", "passed"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("4 passed, 0 failed"), std::string::npos) << r.out;
+}
+
+TEST_F(CheckTool, EachMisbehaviourGetsItsVerdict) {
+  struct {
+    const char* mode;
+    std::vector<std::string> options;
+    const char* verdict;  // for the cases with a result (002 and 004 are broken)
+    const char* message;
+  } cases[] = {
+      {"wrong-element", {}, "wrong-output", "standard output: row 1, column 1: expected"},
+      {"crash", {}, "crashed", "killed by SIGSEGV"},
+      {"ignore-term", {"--time-limit", "0.2"}, "timed-out", "no answer within the time limit"},
+      {"spin", {"--time-limit", "0.3"}, "timed-out", "no answer within the time limit"},
+      {"flood", {}, "output-limit", "wrote more than the output limit"},
+      {"allocate", {"--memory-limit", "64"}, "memory-limit", "went over the memory limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    tool_run r;
+    auto got = verdicts(c.options, {fake(), c.mode, mxcalc_test::binary_path()}, &r);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], c.verdict);
+    EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("failed: 001"), std::string::npos) << r.out;
+    EXPECT_LE(std::count(r.out.begin(), r.out.end(), '\n'), 6) << "a line a case, at most";
+  }
+}
+
+TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
+  std::string plain = tmp.path + "/plain";
+  std::ofstream(plain) << "not a program\n";
+  fs::create_directory(tmp.path + "/empty");
+  fs::create_directory(tmp.path + "/bare");
+  std::ofstream(tmp.path + "/bare/001.in") << "A=[1]\n\nA\n";
+  struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"check", set, "--", tmp.path + "/no-such-program"}, "no such program"},
+      {{"check", set, "--", "no-such-program-on-path"}, "no such program"},
+      {{"check", set, "--", plain}, "not executable"},
+      {{"check", "--time-limit", "abc", set, "--", fake()}, "bad option or value"},
+      {{"check", "-j", "0", set, "--", fake()}, "bad option or value"},
+      {{"check", "--report", "xml:f", set, "--", fake()}, "--report takes"},
+      {{"check", set, fake()}, "usage"},
+      {{"check", tmp.path + "/empty", "--", fake()}, "no cases"},
+      {{"check", tmp.path + "/bare", "--", fake()}, "has no references"},
+      {{"make", set, "3"}, "is not empty"},
+      {{"make", "--invalid", "101", tmp.path + "/x", "3"}, "bad option or value"},
+      {{"show", "1000000000"}, "usage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    tool_run r = run_tool(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "") << "no case ran";
+    EXPECT_EQ(r.err.rfind("mxcalc-cases: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CheckTool, ForceReplacesOnlyTheCasesItMadeAndAnswerFillsIn) {
+  ASSERT_EQ(run_tool({"make", "--force", "--seed", "6", set, "2"}).status, 0);
+  EXPECT_FALSE(fs::exists(set + "/004.in")) << "old cases are gone";
+  EXPECT_EQ(slurp(set + "/001.in"), instance_at(6));
+  std::ofstream(set + "/900.in") << "A=[1 2]\n\nA+A\n";
+  EXPECT_EQ(run_tool({"make", "--force", set, "2"}).status, 2) << "a hand-written input stays";
+  tool_run r = run_tool({"answer", set});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(slurp(set + "/900.out"), "[2 4]\n");
+  EXPECT_EQ(slurp(set + "/900.status"), "0\n");
+  EXPECT_EQ(run_tool({"show", "6"}).out, instance_at(6));
+}
+
+TEST_F(CheckTool, AnInterruptEndsTheProgramsAndLeavesNoTemporaryFile) {
+  std::string scratch = tmp.path + "/scratch";
+  fs::create_directory(scratch);
+  setenv("TMPDIR", scratch.c_str(), 1);
+  int out = mxcalc_test::temp_input_file();
+  pid_t pid = mxcalc_test::start_binary(
+      tool(), {"mxcalc-cases", "check", "--time-limit", "60", set, "--", fake(), "ignore-term"},
+      {.in = -1, .out = out, .err = out});
+  unsetenv("TMPDIR");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto start = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  EXPECT_EQ(mxcalc_test::wait_binary(pid), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary files are gone";
+  close(out);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// A stand-in for a student's solver, for the case tool's tests. The first
+// argument says how it behaves:
+//   wrong-element  runs mxcalc (the second argument) on its input, then
+//                  prints the result with the first element one too high
+//   crash          dies of SIGSEGV
+//   ignore-term    ignores SIGTERM and waits for ever
+//   spin           burns CPU time for ever
+//   flood          writes to standard output without end
+//   allocate       takes memory without end
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+// Runs mxcalc with this standard input and error, and changes its result.
+// (The fake links nothing of mxcalc, so that it builds without the
+// sanitizers, whose shadow memory no memory limit would allow.)
+int wrong_element(const char* mxcalc) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return 5;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    execl(mxcalc, "mxcalc", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string result;
+  char block[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], block, sizeof block)) > 0;) result.append(block, n);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (result.size() > 1) {
+    size_t end = result.find_first_of(" ;]", 1);
+    long first = std::strtol(result.substr(1, end - 1).c_str(), nullptr, 10);
+    result = "[" + std::to_string(first + 1) + result.substr(end);
+  }
+  std::cout << result << std::flush;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "wrong-element" && argc > 2) return wrong_element(argv[2]);
+  if (mode == "crash") raise(SIGSEGV);
+  if (mode == "ignore-term") {
+    signal(SIGTERM, SIG_IGN);
+    for (;;) pause();
+  }
+  if (mode == "spin") {
+    volatile unsigned long turns = 0;
+    for (;;) turns = turns + 1;
+  }
+  if (mode == "flood") {
+    static char block[65536];
+    std::memset(block, 'x', sizeof block);
+    for (;;) {
+      if (write(1, block, sizeof block) < 0) return 3;
+    }
+  }
+  if (mode == "allocate") {
+    for (;;) {
+      void* p = std::malloc(1 << 20);
+      if (p == nullptr) std::abort();
+      std::memset(p, 1, 1 << 20);
+    }
+  }
+  return 4;
+}
