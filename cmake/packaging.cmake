@@ -33,12 +33,12 @@ add_custom_target(compressed_docs ALL DEPENDS ${compressed_files} ${compressed_d
 
 install(TARGETS mxcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES $<TARGET_FILE_DIR:mxcalc>/mxcalc-generate DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${compressed_dir}/mxcalc.1.gz ${compressed_dir}/mxcalc-generate.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET mxcalc-cases)
   install(TARGETS mxcalc-cases RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${compressed_dir}/mxcalc-cases.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-install(FILES ${compressed_dir}/mxcalc.1.gz ${compressed_dir}/mxcalc-generate.1.gz
-              ${compressed_dir}/mxcalc-cases.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright ${compressed_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/mxcalc)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides

@@ -186,7 +186,7 @@ int check_command(const args& a) {
   std::vector<case_report> reports(cases.size());
   bool finished = run_jobs(
       o.program, jobs, o.limits, o.parallel,
-      [&](size_t i, run_outcome run) {
+      [&](size_t i, const run_outcome& run) {
         std::error_code ignored;
         fs::remove(jobs[i].out_path, ignored);
         fs::remove(jobs[i].err_path, ignored);

@@ -57,6 +57,7 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   set_limit(RLIMIT_CORE, 0, 0);  // a crash leaves no core file behind
   signal(SIGXFSZ, SIG_DFL);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   execvp(args[0], args.data());
@@ -137,8 +138,10 @@ bool find_program(const std::string& name, std::string* path, std::string* error
   size_t at = 0;
   while (at <= dirs.size()) {
     size_t end = std::min(dirs.find(':', at), dirs.size());
-    std::string dir = end > at ? dirs.substr(at, end - at) : ".";
-    if (usable(dir + "/" + name)) return true;
+    std::string candidate = end > at ? dirs.substr(at, end - at) : ".";
+    candidate += '/';
+    candidate += name;
+    if (usable(candidate)) return true;
     at = end + 1;
   }
   return false;
@@ -146,7 +149,7 @@ bool find_program(const std::string& name, std::string* path, std::string* error
 
 bool run_jobs(const std::vector<std::string>& argv, const std::vector<run_job>& jobs,
               const run_limits& limits, int parallel,
-              const std::function<void(size_t, run_outcome)>& done,
+              const std::function<void(size_t, const run_outcome&)>& done,
               const volatile std::sig_atomic_t* stop) {
   std::vector<running> active;
   size_t next = 0;

@@ -30,7 +30,7 @@ struct run_job {
 // running program, when *stop becomes nonzero; returns false then.
 bool run_jobs(const std::vector<std::string>& argv, const std::vector<run_job>& jobs,
               const run_limits& limits, int parallel,
-              const std::function<void(size_t, run_outcome)>& done,
+              const std::function<void(size_t, const run_outcome&)>& done,
               const volatile std::sig_atomic_t* stop);
 
 // Where argv[0] is found, as execvp would find it, or an error text.

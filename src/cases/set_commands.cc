@@ -40,7 +40,7 @@ int clear_made_cases(const fs::path& dir) {
   std::vector<fs::path> made;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
-    fs::path p = entry.path();
+    const fs::path& p = entry.path();
     fs::path base = fs::path(p).replace_extension();
     if (!fs::exists(base.string() + ".seed")) {
       return setup_error("refusing to clear " + dir.string() + ": " + p.filename().string() +
