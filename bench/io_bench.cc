@@ -18,21 +18,25 @@ using namespace mxcalc;
 
 namespace {
 
-std::string matrix_text(int rows, int cols, int lo, int hi) {
+// A 1000 x 1000 definition: values in -1000..1000 (range 0), or over the
+// whole int32 range (range 1).
+std::string matrix_text(int64_t range) {
   std::mt19937 rng(3);
   std::string text = "A=[";
-  for (int r = 0; r < rows; ++r) {
+  for (int r = 0; r < 1000; ++r) {
     if (r) text += "; ";
-    for (int c = 0; c < cols; ++c) {
+    for (int c = 0; c < 1000; ++c) {
       if (c) text += ' ';
-      text += std::to_string(lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)));
+      uint32_t x = rng();
+      text +=
+          std::to_string(range == 0 ? static_cast<int>(x % 2001) - 1000 : static_cast<int32_t>(x));
     }
   }
   return text + "]\n\n";
 }
 
 void BM_parse(benchmark::State& state) {
-  std::string text = matrix_text(1000, 1000, -1000, 1000);
+  std::string text = matrix_text(state.range(0));
   for (auto _ : state) {
     byte_source in = string_source(text);
     benchmark::DoNotOptimize(read_definitions(in));
@@ -40,17 +44,19 @@ void BM_parse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A sink that drops what it is given.
-void discard(output_sink&, const char*, size_t) {}
+int discard(output_sink&, const char*, size_t) {
+  return 0;
+}
 
 void BM_print(benchmark::State& state) {
-  std::string text = matrix_text(1000, 1000, -1000, 1000);
+  std::string text = matrix_text(state.range(0));
   byte_source in = string_source(text);
   read_definitions(in);
   static char block[128 * 1024];
-  output_sink out{block, sizeof block, 0, discard, nullptr};
+  output_sink out{block, sizeof block, 0, discard, nullptr, 0};
   size_t bytes = text.size() - 5;  // the printed line is the definition without "A=" and "\n"
   for (auto _ : state) {
     print_result(*find_matrix('A'), out);
@@ -59,13 +65,18 @@ void BM_print(benchmark::State& state) {
   release_table();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_print)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_print)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_evaluate_per_term(benchmark::State& state) {
   std::string defs;
+  std::mt19937 values(3);
   for (char name : std::string("ABCDEFGH")) {
-    std::string m = matrix_text(4, 4, -50, 49);
-    defs += name + m.substr(1, m.size() - 2);
+    defs += std::string(1, name) + "=[";
+    for (int i = 0; i < 16; ++i) {
+      defs += std::to_string(static_cast<int>(values() % 100) - 50) + (i == 15      ? "]\n"
+                                                                       : i % 4 == 3 ? "; "
+                                                                                    : " ");
+    }
   }
   defs += "\n";
   std::mt19937 rng(5);

@@ -20,7 +20,13 @@ namespace {
 // Signs, long and wrapping numbers, row ends, CR, operators; valid and not,
 // in first definitions, in later definitions of a known name, and in the
 // expression.
-const char* const tricky_inputs[] = {
+// Numbers of 8, 9, 15, 16, 17 and 150 digits: the fast read takes up to 16.
+const std::string long_numbers = "A=[99999999 -123456789 +999999999999999 9999999999999999 -" +
+                                 std::string("12345678901234567") + " " + std::string(150, '7') +
+                                 "; 1 2 3 4 5 6]\n\nA-A+A\n";
+
+const std::string tricky_inputs[] = {
+    long_numbers,
     "A=[-5 +7 -2147483648 4294967297; 1\r 2 -0 12345678901234567890]\n\nA+A-A\n",
     "A=[1 22 333 4444 55555 666666 7777777 88888888 999999999 1000000000 -1]\n\nA-A\n",
     "A=[1 -]\n\nA\n",
@@ -35,7 +41,7 @@ const char* const tricky_inputs[] = {
 };
 
 TEST(BlockEdges, EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes) {
-  for (const char* input : tricky_inputs) {
+  for (const std::string& input : tricky_inputs) {
     SCOPED_TRACE(input);
     const run_result expected = reference_solve(input);
     ASSERT_EQ(run_solve(input), expected);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,31 @@ TEST(Printer, ShapesAndValuesAtEveryLengthBoundary) {
   values.push_back(INT32_MIN);
   expected += " -2147483648]\n";
   EXPECT_EQ(printed(1, static_cast<int32_t>(values.size()), values), expected);
+}
+
+// Every length from 1 to 10 digits, both signs, each side of every power of
+// ten, and random values over the whole range.
+TEST(Printer, AgreesWithToCharsOnEveryLengthAndManyValues) {
+  std::vector<int32_t> values{INT32_MIN, INT32_MAX, 0, -1};
+  for (int64_t power = 1; power <= 1000000000; power *= 10) {
+    for (int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(static_cast<int32_t>(v));
+      values.push_back(static_cast<int32_t>(-v));
+    }
+  }
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200000; ++i) {
+    uint32_t r = rng();
+    values.push_back(static_cast<int32_t>(r >> (r % 32)));  // every length often
+    values.push_back(static_cast<int32_t>(r));
+  }
+  std::string expected = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    char digits[16];
+    if (i) expected += ' ';
+    expected.append(digits, std::to_chars(digits, digits + 16, values[i]).ptr);
+  }
+  EXPECT_TRUE(printed(1, static_cast<int32_t>(values.size()), values) == expected + "]\n");
 }
 
 TEST(Printer, ALineLongerThanTheSinkBufferComesOutWhole) {

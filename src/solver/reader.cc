@@ -39,7 +39,7 @@ int grow(definition_values& buf) {
   return status_ok;
 }
 
-// The value of the first len (1 to 7) digits of word, first byte lowest. Each
+// The value of the first len (1 to 8) digits of word, first byte lowest. Each
 // multiply joins neighbours, the first digit of a pair being the more
 // significant: 2561 = 10 * 2^8 + 1, 6553601 = 100 * 2^16 + 1 and
 // 42949672960001 = 10000 * 2^32 + 1.
@@ -50,26 +50,43 @@ uint32_t digits_value(uint64_t word, int len) {
   return static_cast<uint32_t>((v * 42949672960001u) >> 32);     // eight
 }
 
-// The bytes read_short_number loads: a sign, six digits and the byte after.
-constexpr size_t short_number_bytes = 8;
+constexpr uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
+                                       100000, 1000000, 10000000, 100000000};
 
-// Reads one number of at most 6 digits at p from a single 8-byte load, with no
-// branch on its sign or length; needs short_number_bytes readable at p, so the
-// byte that ends the number is in the load too. Returns the bytes taken: 0
-// when no digit follows (a sign stays unread), -1 for a longer number.
-// Keeps in step with read_int; the equivalence tests are
-// Definitions.* in solve_test.cc and BlockEdges.* against the reference model.
-int read_short_number(const unsigned char* p, int32_t* value) {
+// The bytes read_number looks at: a sign, sixteen digits and the byte after.
+constexpr size_t number_bytes = 18;
+
+uint64_t load_word(const unsigned char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Reads one number of at most 16 digits at p from two 8-byte loads, with no
+// loop over its digits; needs number_bytes readable at p, so that the byte
+// that ends the number is seen too. Returns the bytes taken: 0 when no digit
+// follows (a sign stays unread), -1 for a longer number. Up to 16 digits the
+// value is below 2^64, so it wraps to 32 bits exactly as the digit-by-digit
+// read does (10^16 is not 0 modulo 2^32: longer numbers take that read).
+// Keeps in step with read_int; the equivalence tests are
+// Definitions.* in solve_test.cc and BlockEdges.* against the reference model.
+int read_number(const unsigned char* p, int32_t* value) {
   uint32_t negative = *p == '-';
   uint32_t signed_ = negative | (*p == '+');
-  uint64_t digits = word >> (8 * signed_);  // the top byte is then zero: not a digit
-  int len = leading_digits(digits);
+  const unsigned char* d = p + signed_;
+  uint64_t first = load_word(d);
+  int len = leading_digits(first);
   if (len == 0) return 0;
-  if (len >= 7) return -1;  // the number may be longer than the window
-  uint32_t magnitude = digits_value(digits, len);
-  *value = static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
+  uint64_t magnitude = digits_value(first, len);
+  if (len == 8) {
+    uint64_t second = load_word(d + 8);
+    int more = leading_digits(second);
+    if (more == 8 && is_digit(d[16])) return -1;
+    if (more > 0) magnitude = magnitude * powers_of_ten[more] + digits_value(second, more);
+    len += more;
+  }
+  uint32_t low = static_cast<uint32_t>(magnitude);
+  *value = static_cast<int32_t>((low ^ (0u - negative)) + negative);
   return static_cast<int>(signed_) + len;
 }
 
@@ -89,8 +106,8 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
-      if (available(at) >= short_number_bytes) {
-        int taken = read_short_number(p, out);
+      if (available(at) >= number_bytes) {
+        int taken = read_number(p, out);
         if (taken == 0) {
           row_ended = true;
           break;
