@@ -27,6 +27,21 @@ inline uint64_t digit_bytes(uint64_t w) {
   return ~nonzero_bytes(not_digit) & byte_high_bits;
 }
 
+// Space, and tab to carriage return (0x09 to 0x0D): what the integer read skips.
+inline uint64_t space_bytes(uint64_t w) {
+  uint64_t low = w & (0x0F * byte_ones);
+  uint64_t control = ~nonzero_bytes(w & (0xF0 * byte_ones)) & byte_high_bits;
+  uint64_t from_9 = ((low + 7 * byte_ones) & (0x10 * byte_ones)) << 3;
+  uint64_t to_13 = ~((low + 2 * byte_ones) << 3) & byte_high_bits;
+  return bytes_equal(w, ' ') | (control & from_9 & to_13);
+}
+
+// One bit a byte: bit i is the high bit of byte i (a movemask; the multiply
+// gathers the eight bits into the top byte without carries).
+inline uint64_t byte_mask(uint64_t flags) {
+  return (((flags >> 7) & byte_ones) * 0x0102040810204080u) >> 56;
+}
+
 // How many of the bytes, from the first, are digits (0 to 8).
 inline int leading_digits(uint64_t w) {
   uint64_t others = ~digit_bytes(w) & byte_high_bits;

@@ -2,6 +2,7 @@
 // the tokens outside the brackets, white space of every kind inside them.
 #include "solver/reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,112 @@ int read_number(const unsigned char* p, int32_t* value) {
   return static_cast<int>(signed_) + len;
 }
 
+// A chunk's bytes classified, one bit a byte (bit i for p[i]).
+struct chunk_classes {
+  uint64_t digits = 0, spaces = 0, minus = 0, signs = 0;
+};
+
+constexpr size_t chunk_bytes = 64;
+// What read_chunk may touch: the chunk, and two 8-byte loads at its last byte.
+constexpr size_t chunk_window = chunk_bytes + 16;
+// The most values a chunk holds ("1 1 1 ...").
+constexpr int64_t chunk_values = chunk_bytes / 2;
+
+// Eight bytes at a time, in plain C++: every machine.
+chunk_classes classify_chunk_portable(const unsigned char* p) {
+  chunk_classes c;
+  for (size_t word = 0; word < chunk_bytes / 8; ++word) {
+    uint64_t w = load_word(p + 8 * word);
+    uint64_t minus = bytes_equal(w, '-');
+    int shift = static_cast<int>(8 * word);
+    c.digits |= byte_mask(digit_bytes(w)) << shift;
+    c.spaces |= byte_mask(space_bytes(w)) << shift;
+    c.minus |= byte_mask(minus) << shift;
+    c.signs |= byte_mask(minus | bytes_equal(w, '+')) << shift;
+  }
+  return c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+// Thirty-two bytes at a time with AVX2, chosen at run time where the
+// processor has it (GCC and Clang vector extensions; the movemask builtin).
+typedef signed char bytes32 __attribute__((vector_size(32)));
+typedef char movemask_input __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline uint64_t mask_of(bytes32 lo, bytes32 hi) {
+  auto low = static_cast<uint32_t>(__builtin_ia32_pmovmskb256((movemask_input)lo));
+  auto high = static_cast<uint32_t>(__builtin_ia32_pmovmskb256((movemask_input)hi));
+  return low | (uint64_t{high} << 32);
+}
+
+__attribute__((target("avx2"))) chunk_classes classify_chunk_avx2(const unsigned char* p) {
+  bytes32 lo, hi;
+  std::memcpy(&lo, p, sizeof lo);
+  std::memcpy(&hi, p + 32, sizeof hi);
+  chunk_classes c;
+  c.digits = mask_of((lo >= '0') & (lo <= '9'), (hi >= '0') & (hi <= '9'));
+  c.spaces = mask_of((lo == ' ') | ((lo >= '\t') & (lo <= '\r')),
+                     (hi == ' ') | ((hi >= '\t') & (hi <= '\r')));
+  c.minus = mask_of(lo == '-', hi == '-');
+  c.signs = c.minus | mask_of(lo == '+', hi == '+');
+  return c;
+}
+
+bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+chunk_classes classify_chunk(const unsigned char* p) {
+  return has_avx2() ? classify_chunk_avx2(p) : classify_chunk_portable(p);
+}
+#else
+chunk_classes classify_chunk(const unsigned char* p) {
+  return classify_chunk_portable(p);
+}
+#endif
+
+// Reads every value of the 64 bytes at p that ends before the chunk's last
+// white space, from bitmaps of the byte classes, so that no value waits for
+// the one before it. p[-1] is not a digit or a sign. Returns the bytes taken,
+// through that white space, and sets *count; 0 when the chunk holds anything
+// but numbers and white space (a row's end, a stray byte, a sign without its
+// digit) or a number of more than 16 digits: the value-by-value read then
+// takes over. Needs chunk_window readable bytes at p and room for
+// chunk_values values. Keeps in step with read_int; the equivalence test is
+// BlockEdges.EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes.
+size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
+  chunk_classes c = classify_chunk(p);
+  if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) return 0;
+  int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
+  uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
+  uint64_t sign_without_digit = (c.signs << 1) & ~c.digits;
+  uint64_t run = c.digits & (c.digits >> 1);
+  run &= run >> 2;
+  run &= run >> 4;
+  run &= run >> 8;  // bit i: sixteen digits from p[i] on
+  if (((sign_without_digit | (run & (c.digits >> 16))) & kept) != 0) return 0;
+  uint64_t starts = c.digits & ~(c.digits << 1) & kept;
+  uint64_t negative_starts = (c.minus << 1) & starts;
+  int n = 0;
+  for (; starts != 0; starts &= starts - 1) {
+    int at = std::countr_zero(starts);
+    int len = std::countr_zero(~(c.digits >> at));
+    uint64_t magnitude = digits_value(load_word(p + at), std::min(len, 8));
+    if (len > 8) {  // below 10^16, so it wraps to 32 bits as the digit-by-digit read does
+      magnitude = magnitude * powers_of_ten[len - 8] + digits_value(load_word(p + at + 8), len - 8);
+    }
+    uint32_t negative = static_cast<uint32_t>(negative_starts >> at) & 1;
+    uint32_t low = static_cast<uint32_t>(magnitude);
+    out[n++] = static_cast<int32_t>((low ^ (0u - negative)) + negative);
+  }
+  *count = n;
+  return static_cast<size_t>(taken);
+}
+
 // Reads the numbers that lie wholly inside the current block, the byte after
 // each one included, into buf up to its capacity. Returns true when the row
 // ended there; false when the careful read must look at the block's edge, or
@@ -103,9 +210,20 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   int32_t* out = buf.data + buf.size;
   int32_t* const out_end = buf.data + buf.cap;
   bool row_ended = false;
+  const unsigned char* next_chunk = p;  // where a chunk read is worth trying again
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
+      if (p >= next_chunk && available(at) >= chunk_window && out_end - out >= chunk_values) {
+        int count = 0;
+        size_t taken = read_chunk(p, out, &count);
+        if (taken > 0) {
+          p += taken;
+          out += count;
+          continue;
+        }
+        next_chunk = p + chunk_bytes;  // not before this chunk is behind
+      }
       if (available(at) >= number_bytes) {
         int taken = read_number(p, out);
         if (taken == 0) {

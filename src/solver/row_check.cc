@@ -20,15 +20,6 @@ namespace {
 constexpr uint64_t ones = byte_ones;
 constexpr uint64_t high_bits = byte_high_bits;
 
-// Space, and tab to carriage return (0x09 to 0x0D).
-uint64_t space_bytes(uint64_t w) {
-  uint64_t low = w & (0x0F * ones);
-  uint64_t control = ~nonzero_bytes(w & (0xF0 * ones)) & high_bits;
-  uint64_t from_9 = ((low + 7 * ones) & (0x10 * ones)) << 3;
-  uint64_t to_13 = ~((low + 2 * ones) << 3) & high_bits;
-  return bytes_equal(w, ' ') | (control & from_9 & to_13);
-}
-
 struct row_state {
   int64_t cols = -1;  // the first row's count, once it is known
   int64_t rows = 0;
