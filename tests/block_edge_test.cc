@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/fd_io.h"
 #include "run_binary.h"
@@ -25,8 +26,34 @@ const std::string long_numbers = "A=[99999999 -123456789 +999999999999999 999999
                                  std::string("12345678901234567") + " " + std::string(150, '7') +
                                  "; 1 2 3 4 5 6]\n\nA-A+A\n";
 
+// Rows long enough for the 64-byte chunk read, with every kind of token deep
+// inside them: white space of each kind, "1-2" (two values), signs, 8 to 17
+// digits; then the same with a sign without a digit, and with a stray byte.
+std::string long_row(const std::string& middle) {
+  std::string row;
+  for (int i = 0; i < 12; ++i) {
+    row += std::to_string(i * 37 - 200);
+    row += i % 3 ? " " : "\t";
+  }
+  row += middle;
+  for (int i = 0; i < 12; ++i) {
+    row += i % 4 ? " +" : "\n-";
+    row += std::to_string(i * 1234567);
+  }
+  return row;
+}
+const std::string long_rows =
+    "A=[" + long_row("1-2 12345678 -123456789 9999999999999999 12345678901234567\r\v\f") + "; " +
+    long_row("3+4 87654321 -987654321 1111111111111111 -98765432109876543    ") + "]\nA=[" +
+    long_row("1-2 5 6 7 8 9") + ";" + long_row("1 2 3 4 5 6 7") + "]\n\nA-A+A\n";
+const std::string long_row_with_a_bare_sign = "A=[" + long_row("1 - 2 3 4 5") + "]\n\nA\n";
+const std::string long_row_with_a_stray_byte = "A=[" + long_row("1 2 x 4 5 6") + "]\n\nA\n";
+
 const std::string tricky_inputs[] = {
     long_numbers,
+    long_rows,
+    long_row_with_a_bare_sign,
+    long_row_with_a_stray_byte,
     "A=[-5 +7 -2147483648 4294967297; 1\r 2 -0 12345678901234567890]\n\nA+A-A\n",
     "A=[1 22 333 4444 55555 666666 7777777 88888888 999999999 1000000000 -1]\n\nA-A\n",
     "A=[1 -]\n\nA\n",
@@ -40,12 +67,21 @@ const std::string tricky_inputs[] = {
     "A=[7 -8; 9 10]\nB=[1 0; 0 1]\n\nA * B - A +\n",
 };
 
+// Windows of 16 to 64 bytes reach the value-by-value fast path; the wider
+// ones the chunk read, which needs 80.
+std::vector<size_t> window_widths() {
+  std::vector<size_t> widths;
+  for (size_t width = 16; width <= 64; ++width) widths.push_back(width);
+  for (size_t width : {79, 80, 81, 96, 127, 128, 200}) widths.push_back(width);
+  return widths;
+}
+
 TEST(BlockEdges, EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes) {
   for (const std::string& input : tricky_inputs) {
     SCOPED_TRACE(input);
     const run_result expected = reference_solve(input);
     ASSERT_EQ(run_solve(input), expected);
-    for (size_t width = 16; width <= 64; ++width) {
+    for (size_t width : window_widths()) {
       for (size_t first = 1; first <= width; ++first) {
         run_result got = run_solve_chunked(input, width, first);
         ASSERT_EQ(got, expected) << "windows of " << width << ", the first " << first;
