@@ -42,6 +42,12 @@ inline uint64_t byte_mask(uint64_t flags) {
   return (((flags >> 7) & byte_ones) * 0x0102040810204080u) >> 56;
 }
 
+// How many bytes of flags have their high bit set. (std::popcount is a
+// library call on baseline x86-64, which has no popcnt instruction.)
+inline int flagged_bytes(uint64_t flags) {
+  return static_cast<int>((((flags >> 7) & byte_ones) * byte_ones) >> 56);
+}
+
 // How many of the bytes, from the first, are digits (0 to 8).
 inline int leading_digits(uint64_t w) {
   uint64_t others = ~digit_bytes(w) & byte_high_bits;

@@ -71,7 +71,7 @@ int scan_word(row_state& st, const unsigned char* p, int* used) {
   uint64_t bad_signs = signs & ~next_digits;
   uint64_t before_end = ends == 0 ? ~0ull : (ends & (0 - ends)) - 1;
   if (bad_signs & before_end) return -1;
-  st.count += std::popcount(starts & before_end);
+  st.count += flagged_bytes(starts & before_end);
   if (ends == 0) {
     *used = 8;
     st.after_digit = (digits >> 63) != 0;
