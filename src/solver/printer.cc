@@ -80,32 +80,38 @@ char* write_value(char* at, int32_t v) {
   return at + length;
 }
 
-}  // namespace
-
-void print_result(const matrix_t& m, output_sink& out) {
-  sink_put(out, '[');
-  const int64_t count = element_count(m);
-  int64_t done = 0;
-  int32_t col = 0;
-  while (done < count) {
-    // As many values as surely fit go in without a check each.
-    int64_t batch = std::min<int64_t>(count - done, sink_room(out) / value_room);
+// A row's values, as many at a time as surely fit in the sink, each written
+// with no check of its own.
+void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
+  bool first = true;
+  while (v < row_end) {
+    auto batch = std::min<size_t>(static_cast<size_t>(row_end - v), sink_room(out) / value_room);
     if (batch == 0) {
       sink_flush(out);
       continue;
     }
     char* at = sink_reserve(out, value_room);
-    for (const int32_t* v = m.data + done; v < m.data + done + batch; ++v) {
-      if (col == m.cols) {
-        *at++ = ';';
-        col = 0;
-      }
-      if (v != m.data) *at++ = ' ';
-      at = write_value(at, *v);
-      ++col;
+    const int32_t* batch_end = v + batch;
+    if (first) {
+      at = write_value(at, *v++);
+      first = false;
+    }
+    for (; v < batch_end; ++v) {
+      *at = ' ';
+      at = write_value(at + 1, *v);
     }
     sink_commit(out, at);
-    done += batch;
+  }
+}
+
+}  // namespace
+
+void print_result(const matrix_t& m, output_sink& out) {
+  sink_put(out, '[');
+  for (int32_t r = 0; r < m.rows; ++r) {
+    if (r > 0) sink_write(out, "; ");
+    const int32_t* row = m.data + int64_t{r} * m.cols;
+    print_row(row, row + m.cols, out);
   }
   sink_write(out, "]\n");
 }
