@@ -17,7 +17,6 @@ namespace mxcalc {
 
 namespace {
 
-constexpr uint64_t ones = byte_ones;
 constexpr uint64_t high_bits = byte_high_bits;
 
 struct row_state {

@@ -221,7 +221,7 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdict) {
       {"ignore-term", {"--time-limit", "0.2"}, "timed-out", "no answer within the time limit"},
       {"spin", {"--time-limit", "0.3"}, "timed-out", "no answer within the time limit"},
       {"flood", {}, "output-limit", "wrote more than the output limit"},
-      {"allocate", {"--memory-limit", "64"}, "memory-limit", "went over the memory limit"},
+      {"allocate", {"--memory-limit", "256"}, "memory-limit", "went over the memory limit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -18,6 +18,10 @@
 
 #include <sys/wait.h>
 
+// Each block the allocate mode takes is kept where the compiler must assume
+// it is used, so that the allocations are not optimised away.
+void* volatile kept_block = nullptr;
+
 namespace {
 
 // Runs mxcalc with this standard input and error, and changes its result.
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
       void* p = std::malloc(1 << 20);
       if (p == nullptr) std::abort();
       std::memset(p, 1, 1 << 20);
+      kept_block = p;
     }
   }
   return 4;
