@@ -36,12 +36,6 @@ inline uint64_t space_bytes(uint64_t w) {
   return bytes_equal(w, ' ') | (control & from_9 & to_13);
 }
 
-// One bit a byte: bit i is the high bit of byte i (a movemask; the multiply
-// gathers the eight bits into the top byte without carries).
-inline uint64_t byte_mask(uint64_t flags) {
-  return (((flags >> 7) & byte_ones) * 0x0102040810204080u) >> 56;
-}
-
 // How many bytes of flags have their high bit set. (std::popcount is a
 // library call on baseline x86-64, which has no popcnt instruction.)
 inline int flagged_bytes(uint64_t flags) {

@@ -102,24 +102,14 @@ constexpr size_t chunk_window = chunk_bytes + 16;
 // The most values a chunk holds ("1 1 1 ...").
 constexpr int64_t chunk_values = chunk_bytes / 2;
 
-// Eight bytes at a time, in plain C++: every machine.
-chunk_classes classify_chunk_portable(const unsigned char* p) {
-  chunk_classes c;
-  for (size_t word = 0; word < chunk_bytes / 8; ++word) {
-    uint64_t w = load_word(p + 8 * word);
-    uint64_t minus = bytes_equal(w, '-');
-    int shift = static_cast<int>(8 * word);
-    c.digits |= byte_mask(digit_bytes(w)) << shift;
-    c.spaces |= byte_mask(space_bytes(w)) << shift;
-    c.minus |= byte_mask(minus) << shift;
-    c.signs |= byte_mask(minus | bytes_equal(w, '+')) << shift;
-  }
-  return c;
-}
-
+// The chunk read pays only where a chunk is classified in a few
+// instructions: with AVX2, chosen at run time where the processor has it.
+// Classified eight bytes a word instead, it was slower than the
+// value-by-value read (0.39 against 0.43 GB/s on small values, 0.44 against
+// 0.84 on full-range ones), so elsewhere, and under MXCALC_PORTABLE, rows
+// are read value by value.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
-// Thirty-two bytes at a time with AVX2, chosen at run time where the
-// processor has it (GCC and Clang vector extensions; the movemask builtin).
+// GCC and Clang vector extensions, and the movemask builtin.
 typedef signed char bytes32 __attribute__((vector_size(32)));
 typedef char movemask_input __attribute__((vector_size(32)));
 
@@ -142,22 +132,13 @@ __attribute__((target("avx2"))) chunk_classes classify_chunk_avx2(const unsigned
   return c;
 }
 
-bool has_avx2() {
+bool chunk_read_available() {
   static const bool yes = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
   return yes;
 }
-
-chunk_classes classify_chunk(const unsigned char* p) {
-  return has_avx2() ? classify_chunk_avx2(p) : classify_chunk_portable(p);
-}
-#else
-chunk_classes classify_chunk(const unsigned char* p) {
-  return classify_chunk_portable(p);
-}
-#endif
 
 // Reads every value of the 64 bytes at p that ends before the chunk's last
 // white space, from bitmaps of the byte classes, so that no value waits for
@@ -169,7 +150,7 @@ chunk_classes classify_chunk(const unsigned char* p) {
 // chunk_values values. Keeps in step with read_int; the equivalence test is
 // BlockEdges.EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes.
 size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
-  chunk_classes c = classify_chunk(p);
+  chunk_classes c = classify_chunk_avx2(p);
   if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) return 0;
   int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
   uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
@@ -196,6 +177,15 @@ size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
   *count = n;
   return static_cast<size_t>(taken);
 }
+#else
+bool chunk_read_available() {
+  return false;
+}
+
+size_t read_chunk(const unsigned char*, int32_t*, int*) {
+  return 0;
+}
+#endif
 
 // Reads the numbers that lie wholly inside the current block, the byte after
 // each one included, into buf up to its capacity. Returns true when the row
@@ -214,7 +204,8 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
-      if (p >= next_chunk && available(at) >= chunk_window && out_end - out >= chunk_values) {
+      if (p >= next_chunk && available(at) >= chunk_window && out_end - out >= chunk_values &&
+          chunk_read_available()) {
         int count = 0;
         size_t taken = read_chunk(p, out, &count);
         if (taken > 0) {
