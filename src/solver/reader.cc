@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "solver/byte_flags.h"
+#include "solver/chunk_classes.h"
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
 #include "solver/row_check.h"
@@ -91,54 +92,10 @@ int read_number(const unsigned char* p, int32_t* value) {
   return static_cast<int>(signed_) + len;
 }
 
-// A chunk's bytes classified, one bit a byte (bit i for p[i]).
-struct chunk_classes {
-  uint64_t digits = 0, spaces = 0, minus = 0, signs = 0;
-};
-
-constexpr size_t chunk_bytes = 64;
 // What read_chunk may touch: the chunk, and two 8-byte loads at its last byte.
 constexpr size_t chunk_window = chunk_bytes + 16;
 // The most values a chunk holds ("1 1 1 ...").
 constexpr int64_t chunk_values = chunk_bytes / 2;
-
-// The chunk read pays only where a chunk is classified in a few
-// instructions: with AVX2, chosen at run time where the processor has it.
-// Classified eight bytes a word instead, it was slower than the
-// value-by-value read (0.39 against 0.43 GB/s on small values, 0.44 against
-// 0.84 on full-range ones), so elsewhere, and under MXCALC_PORTABLE, rows
-// are read value by value.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
-// GCC and Clang vector extensions, and the movemask builtin.
-typedef signed char bytes32 __attribute__((vector_size(32)));
-typedef char movemask_input __attribute__((vector_size(32)));
-
-__attribute__((target("avx2"), always_inline)) inline uint64_t mask_of(bytes32 lo, bytes32 hi) {
-  auto low = static_cast<uint32_t>(__builtin_ia32_pmovmskb256((movemask_input)lo));
-  auto high = static_cast<uint32_t>(__builtin_ia32_pmovmskb256((movemask_input)hi));
-  return low | (uint64_t{high} << 32);
-}
-
-__attribute__((target("avx2"))) chunk_classes classify_chunk_avx2(const unsigned char* p) {
-  bytes32 lo, hi;
-  std::memcpy(&lo, p, sizeof lo);
-  std::memcpy(&hi, p + 32, sizeof hi);
-  chunk_classes c;
-  c.digits = mask_of((lo >= '0') & (lo <= '9'), (hi >= '0') & (hi <= '9'));
-  c.spaces = mask_of((lo == ' ') | ((lo >= '\t') & (lo <= '\r')),
-                     (hi == ' ') | ((hi >= '\t') & (hi <= '\r')));
-  c.minus = mask_of(lo == '-', hi == '-');
-  c.signs = c.minus | mask_of(lo == '+', hi == '+');
-  return c;
-}
-
-bool chunk_read_available() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes;
-}
 
 // Reads every value of the 64 bytes at p that ends before the chunk's last
 // white space, from bitmaps of the byte classes, so that no value waits for
@@ -150,7 +107,7 @@ bool chunk_read_available() {
 // chunk_values values. Keeps in step with read_int; the equivalence test is
 // BlockEdges.EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes.
 size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
-  chunk_classes c = classify_chunk_avx2(p);
+  chunk_classes c = classify_chunk(p);
   if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) return 0;
   int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
   uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
@@ -177,15 +134,6 @@ size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
   *count = n;
   return static_cast<size_t>(taken);
 }
-#else
-bool chunk_read_available() {
-  return false;
-}
-
-size_t read_chunk(const unsigned char*, int32_t*, int*) {
-  return 0;
-}
-#endif
 
 // Reads the numbers that lie wholly inside the current block, the byte after
 // each one included, into buf up to its capacity. Returns true when the row
@@ -205,7 +153,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
       if (p >= next_chunk && available(at) >= chunk_window && out_end - out >= chunk_values &&
-          chunk_read_available()) {
+          chunk_classes_available()) {
         int count = 0;
         size_t taken = read_chunk(p, out, &count);
         if (taken > 0) {

@@ -2,14 +2,16 @@
 // number starts at every digit that follows a non-digit, and a sign must be
 // followed by a digit. The first other byte ends the row and must be ';' or
 // ']'. Eight bytes are classified at a time, one flag bit per byte.
-// Keeps in step with read_int's grammar; the equivalence test is
-// RowCheck.* in row_check_test.cc, against the full reader.
+// Where AVX2 classifies them, sixty-four bytes at a time. Keeps in step with
+// read_int's grammar; the equivalence test is RowCheck.* in
+// row_check_test.cc, against the full reader.
 #include "solver/row_check.h"
 
 #include <bit>
 #include <cstring>
 
 #include "solver/byte_flags.h"
+#include "solver/chunk_classes.h"
 #include "solver/int_reader.h"
 #include "solver/status.h"
 
@@ -83,6 +85,28 @@ int scan_word(row_state& st, const unsigned char* p, int* used) {
   return end_row(st, p[at]);
 }
 
+// Sixty-four bytes at p, with the byte after them: scan_word on bitmaps.
+int scan_chunk(row_state& st, const unsigned char* p, int* used) {
+  chunk_classes c = classify_chunk(p);
+  uint64_t ends = ~(c.digits | c.signs | c.spaces);
+  uint64_t starts = c.digits & ~((c.digits << 1) | (st.after_digit ? 1u : 0u));
+  uint64_t next_digits = (c.digits >> 1) | (is_digit(p[chunk_bytes]) ? uint64_t{1} << 63 : 0);
+  uint64_t bad_signs = c.signs & ~next_digits;
+  uint64_t before_end = ends == 0 ? ~uint64_t{0} : (ends & (0 - ends)) - 1;
+  if (bad_signs & before_end) return -1;
+  st.count += chunk_bit_count(starts & before_end);
+  if (ends == 0) {
+    *used = chunk_bytes;
+    st.after_digit = (c.digits >> 63) != 0;
+    st.after_sign = false;  // a sign in the last byte has its digit in p[64]
+    return 0;
+  }
+  int at = std::countr_zero(ends);
+  *used = at + 1;
+  st.after_sign = false;
+  return end_row(st, p[at]);
+}
+
 }  // namespace
 
 int check_rows(byte_source& in, int64_t* cols, int64_t* rows) {
@@ -90,6 +114,13 @@ int check_rows(byte_source& in, int64_t* cols, int64_t* rows) {
   for (;;) {
     int done = 0;
     constexpr bool little_endian = std::endian::native == std::endian::little;
+    // scan_chunk reads sixty-four bytes and the one after them.
+    const bool chunks = chunk_classes_available();
+    while (chunks && done == 0 && !st.after_sign && available(in) > chunk_bytes) {
+      int used = 0;
+      done = scan_chunk(st, in.cur, &used);
+      in.cur += used;
+    }
     // scan_word reads eight bytes and the one after them.
     while (little_endian && done == 0 && !st.after_sign && available(in) >= 9) {
       int used = 0;
