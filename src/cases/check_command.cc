@@ -64,14 +64,14 @@ int parse_check(const args& a, check_options* o) {
                (a[i + 1] == "auto" || a[i + 1] == "always" || a[i + 1] == "never")) {
       o->color = a[++i];
     } else if (arg == "--report" && has_value) {
-      const std::string& spec = a[++i];
-      size_t colon = spec.find(':');
-      std::string kind = spec.substr(0, colon);
-      if (colon == std::string::npos || colon + 1 == spec.size() ||
+      const std::string& request = a[++i];
+      size_t colon = request.find(':');
+      std::string kind = request.substr(0, colon);
+      if (colon == std::string::npos || colon + 1 == request.size() ||
           (kind != "json" && kind != "junit" && kind != "tap")) {
-        return setup_error("check: --report takes json:FILE, junit:FILE or tap:FILE, not " + spec);
+        return setup_error("check: --report takes json:FILE, junit:FILE or tap:FILE, not " + request);
       }
-      o->reports.push_back({kind, spec.substr(colon + 1)});
+      o->reports.push_back({kind, request.substr(colon + 1)});
     } else if (arg[0] == '-' || !o->dir.empty()) {
       return setup_error("check: bad option or value: " + arg + "\n" + check_usage);
     } else {
