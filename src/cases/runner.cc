@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -162,10 +163,21 @@ bool run_jobs(const std::vector<std::string>& argv, const std::vector<run_job>& 
     }
     while (static_cast<int>(active.size()) < parallel && next < jobs.size()) {
       running r;
-      r.job = next++;
+      r.job = next;
       r.started = clock_type::now();
       r.pid = fork();
       if (r.pid == 0) exec_child(argv, jobs[r.job], limits);
+      if (r.pid < 0) {
+        if (!active.empty()) break;  // try again once a run has ended
+        run_outcome failed;
+        failed.exit_status = 126;
+        failed.err =
+            std::string("mxcalc-cases: cannot start the program: ") + std::strerror(errno) + "\n";
+        ++next;
+        done(r.job, failed);
+        continue;
+      }
+      ++next;
       setpgid(r.pid, r.pid);  // also here, so that a signal never misses the group
       active.push_back(r);
     }
