@@ -76,7 +76,7 @@ std::vector<size_t> window_widths() {
   return widths;
 }
 
-TEST(BlockEdges, EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes) {
+TEST(BlockEdges, EveryTokenAtEveryOffsetOfNarrowAndWideWindows) {
   for (const std::string& input : tricky_inputs) {
     SCOPED_TRACE(input);
     const run_result expected = reference_solve(input);

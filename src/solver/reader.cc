@@ -64,31 +64,38 @@ uint64_t load_word(const unsigned char* p) {
   return word;
 }
 
+// The value of the len (1 to 16) digits at d, reduced to 32 bits: below
+// 10^16 it fits in 64, so it wraps exactly as the digit-by-digit read does
+// (10^16 is not 0 modulo 2^32: longer numbers take that read). Reads 16
+// bytes at d when len > 8, else 8.
+uint32_t digits_at(const unsigned char* d, int len) {
+  uint64_t value = digits_value(load_word(d), std::min(len, 8));
+  if (len > 8) value = value * powers_of_ten[len - 8] + digits_value(load_word(d + 8), len - 8);
+  return static_cast<uint32_t>(value);
+}
+
+// magnitude, negated modulo 2^32 when negative (0 or 1), without a branch.
+int32_t with_sign(uint32_t magnitude, uint32_t negative) {
+  return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
+}
+
 // Reads one number of at most 16 digits at p from two 8-byte loads, with no
 // loop over its digits; needs number_bytes readable at p, so that the byte
 // that ends the number is seen too. Returns the bytes taken: 0 when no digit
-// follows (a sign stays unread), -1 for a longer number. Up to 16 digits the
-// value is below 2^64, so it wraps to 32 bits exactly as the digit-by-digit
-// read does (10^16 is not 0 modulo 2^32: longer numbers take that read).
-// Keeps in step with read_int; the equivalence tests are
-// Definitions.* in solve_test.cc and BlockEdges.* against the reference model.
+// follows (a sign stays unread), -1 for a longer number. Keeps in step with read_int; the
+// equivalence tests are Definitions.* in solve_test.cc and BlockEdges.* against the reference
+// model.
 int read_number(const unsigned char* p, int32_t* value) {
   uint32_t negative = *p == '-';
   uint32_t signed_ = negative | (*p == '+');
   const unsigned char* d = p + signed_;
-  uint64_t first = load_word(d);
-  int len = leading_digits(first);
+  int len = leading_digits(load_word(d));
   if (len == 0) return 0;
-  uint64_t magnitude = digits_value(first, len);
   if (len == 8) {
-    uint64_t second = load_word(d + 8);
-    int more = leading_digits(second);
-    if (more == 8 && is_digit(d[16])) return -1;
-    if (more > 0) magnitude = magnitude * powers_of_ten[more] + digits_value(second, more);
-    len += more;
+    len += leading_digits(load_word(d + 8));
+    if (len == 16 && is_digit(d[16])) return -1;
   }
-  uint32_t low = static_cast<uint32_t>(magnitude);
-  *value = static_cast<int32_t>((low ^ (0u - negative)) + negative);
+  *value = with_sign(digits_at(d, len), negative);
   return static_cast<int>(signed_) + len;
 }
 
@@ -105,7 +112,7 @@ constexpr int64_t chunk_values = chunk_bytes / 2;
 // digit) or a number of more than 16 digits: the value-by-value read then
 // takes over. Needs chunk_window readable bytes at p and room for
 // chunk_values values. Keeps in step with read_int; the equivalence test is
-// BlockEdges.EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes.
+// BlockEdges.EveryTokenAtEveryOffsetOfNarrowAndWideWindows.
 size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
   chunk_classes c = classify_chunk(p);
   if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) return 0;
@@ -123,13 +130,8 @@ size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
   for (; starts != 0; starts &= starts - 1) {
     int at = std::countr_zero(starts);
     int len = std::countr_zero(~(c.digits >> at));
-    uint64_t magnitude = digits_value(load_word(p + at), std::min(len, 8));
-    if (len > 8) {  // below 10^16, so it wraps to 32 bits as the digit-by-digit read does
-      magnitude = magnitude * powers_of_ten[len - 8] + digits_value(load_word(p + at + 8), len - 8);
-    }
     uint32_t negative = static_cast<uint32_t>(negative_starts >> at) & 1;
-    uint32_t low = static_cast<uint32_t>(magnitude);
-    out[n++] = static_cast<int32_t>((low ^ (0u - negative)) + negative);
+    out[n++] = with_sign(digits_at(p + at, len), negative);
   }
   *count = n;
   return static_cast<size_t>(taken);
@@ -140,7 +142,7 @@ size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
 // ended there; false when the careful read must look at the block's edge, or
 // the buffer is full.
 // The scalar step keeps in step with read_int; the equivalence test is
-// BlockEdges.EveryTokenAtEveryOffsetOfWindowsOfSixteenToSixtyFourBytes.
+// BlockEdges.EveryTokenAtEveryOffsetOfNarrowAndWideWindows.
 bool read_row_in_block(byte_source& in, definition_values& buf) {
   byte_cursor at = cursor_of(in);  // no refill here: the careful read does that
   const unsigned char*& p = at.cur;

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "cases/case_set.h"
+#include "cases/set_files.h"
 #include "cases/verdict.h"
 #include "run_binary.h"
 
@@ -166,10 +166,9 @@ tool_run run_tool(const std::vector<std::string>& args) {
 }
 
 std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  std::string text;
+  EXPECT_TRUE(read_file(p, &text)) << p;
+  return text;
 }
 
 struct CheckTool : ::testing::Test {
