@@ -117,4 +117,47 @@ TEST(Differential, LargerSquareMatricesAndLongChains) {
   }
 }
 
+// Long rows of the kinds the 64-byte chunk read takes in groups of four:
+// short and full-width numbers, numbers joined by their signs ("1-2"), one
+// kind of white space or several, and now and then a token it must not take
+// (a doubled sign, a sign before white space, a stray byte, 17 to 150 digits),
+// anywhere in a chunk, also past its last white space.
+std::string dense_instance(random_input& gen) {
+  static const char* joins[] = {" ", " ", " ", " ", "  ", "\t", "-", "+", " -", " +", "\n "};
+  static const char* sign_joins[] = {"-", "+", "-", "+", "-", " "};
+  static const char* faults[] = {"--", "- ", "+-", "-\n", "x", ";", "12345678901234567",
+                                 "99999999999999999999", "+ 1"};
+  int cols = 40 + gen.pick(60);
+  int rows = 1 + gen.pick(3);
+  bool full_width = gen.chance(30);
+  bool sign_joined = gen.chance(30);  // white space only now and then
+  std::string text = "A=[";
+  for (int r = 0; r < rows; ++r) {
+    if (r) text += "; ";
+    for (int c = 0; c < cols; ++c) {
+      if (c) text += sign_joined ? sign_joins[gen.pick(std::size(sign_joins))] : joins[gen.pick(std::size(joins))];
+      text += full_width ? std::to_string(gen.rng() % 4000000000u)
+                         : std::to_string(gen.pick(gen.chance(10) ? 100000 : 1000));
+    }
+  }
+  text += "]\n";
+  if (gen.chance(60)) text.insert(3 + gen.pick(static_cast<int>(text.size()) - 5), faults[gen.pick(std::size(faults))]);
+  return text + "\nA+A\n";
+}
+
+TEST(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    random_input gen(seed);
+    std::string input = dense_instance(gen);
+    run_result expected = reference_solve(input);
+    ASSERT_EQ(run_solve(input), expected) << "seed " << seed << ", input:\n" << input;
+    if (seed % 10 == 0) {
+      for (size_t width : {80, 81, 97, 128, 200}) {
+        ASSERT_EQ(run_solve_chunked(input, width, 1 + seed % width), expected)
+            << "seed " << seed << ", windows of " << width;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -23,7 +23,8 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t mask_of(bytes32 l
 bool chunk_classes_available() {
   static const bool yes = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
+           __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
   }();
   return yes;
 }

@@ -17,7 +17,8 @@ struct chunk_classes {
 
 inline constexpr size_t chunk_bytes = 64;
 
-// Whether classify_chunk may be called on this machine.
+// Whether classify_chunk and the chunk read may be called on this machine
+// (AVX2, BMI1, BMI2 and popcnt).
 bool chunk_classes_available();
 
 // REQUIRES: chunk_classes_available(), and chunk_bytes readable at p.

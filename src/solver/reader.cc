@@ -9,6 +9,7 @@
 
 #include "solver/byte_flags.h"
 #include "solver/chunk_classes.h"
+#include "solver/chunk_read.h"
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
 #include "solver/row_check.h"
@@ -99,44 +100,6 @@ int read_number(const unsigned char* p, int32_t* value) {
   return static_cast<int>(signed_) + len;
 }
 
-// What read_chunk may touch: the chunk, and two 8-byte loads at its last byte.
-constexpr size_t chunk_window = chunk_bytes + 16;
-// The most values a chunk holds ("1 1 1 ...").
-constexpr int64_t chunk_values = chunk_bytes / 2;
-
-// Reads every value of the 64 bytes at p that ends before the chunk's last
-// white space, from bitmaps of the byte classes, so that no value waits for
-// the one before it. p[-1] is not a digit or a sign. Returns the bytes taken,
-// through that white space, and sets *count; 0 when the chunk holds anything
-// but numbers and white space (a row's end, a stray byte, a sign without its
-// digit) or a number of more than 16 digits: the value-by-value read then
-// takes over. Needs chunk_window readable bytes at p and room for
-// chunk_values values. Keeps in step with read_int; the equivalence test is
-// BlockEdges.EveryTokenAtEveryOffsetOfNarrowAndWideWindows.
-size_t read_chunk(const unsigned char* p, int32_t* out, int* count) {
-  chunk_classes c = classify_chunk(p);
-  if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) return 0;
-  int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
-  uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
-  uint64_t sign_without_digit = (c.signs << 1) & ~c.digits;
-  uint64_t run = c.digits & (c.digits >> 1);
-  run &= run >> 2;
-  run &= run >> 4;
-  run &= run >> 8;  // bit i: sixteen digits from p[i] on
-  if (((sign_without_digit | (run & (c.digits >> 16))) & kept) != 0) return 0;
-  uint64_t starts = c.digits & ~(c.digits << 1) & kept;
-  uint64_t negative_starts = (c.minus << 1) & starts;
-  int n = 0;
-  for (; starts != 0; starts &= starts - 1) {
-    int at = std::countr_zero(starts);
-    int len = std::countr_zero(~(c.digits >> at));
-    uint32_t negative = static_cast<uint32_t>(negative_starts >> at) & 1;
-    out[n++] = with_sign(digits_at(p + at, len), negative);
-  }
-  *count = n;
-  return static_cast<size_t>(taken);
-}
-
 // Reads the numbers that lie wholly inside the current block, the byte after
 // each one included, into buf up to its capacity. Returns true when the row
 // ended there; false when the careful read must look at the block's edge, or
@@ -154,16 +117,12 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
-      if (p >= next_chunk && available(at) >= chunk_window && out_end - out >= chunk_values &&
-          chunk_classes_available()) {
-        int count = 0;
-        size_t taken = read_chunk(p, out, &count);
-        if (taken > 0) {
-          p += taken;
-          out += count;
-          continue;
-        }
-        next_chunk = p + chunk_bytes;  // not before this chunk is behind
+      if (p >= next_chunk && chunk_classes_available()) {
+        chunk_run run = read_chunks(p, available(at), out, static_cast<size_t>(out_end - out));
+        p += run.bytes;
+        out += run.values;
+        next_chunk = p + chunk_bytes;  // not before the chunk it stopped at is behind
+        if (run.bytes > 0) continue;
       }
       if (available(at) >= number_bytes) {
         int taken = read_number(p, out);

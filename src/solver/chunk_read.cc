@@ -1,0 +1,243 @@
+#include "solver/chunk_read.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+
+#include <immintrin.h>
+
+#include <bit>
+
+#include "solver/chunk_classes.h"
+
+namespace mxcalc {
+
+namespace {
+
+// Shuffle controls and sign masks, built on first use.
+struct conversion_tables {
+  // For the digit mask of 16 bytes that hold up to two runs of one to four
+  // digits: the control that puts the k-th run at the end of the k-th 32-bit
+  // slot, zero bytes before it and in the slots after.
+  alignas(16) unsigned char two_short[1 << 16][16];
+  // For 0 to 16: the control that moves that many first bytes to the end of
+  // the lane, zero bytes before them.
+  alignas(16) unsigned char right_aligned[17][16];
+  // For four sign bits: -1 in the slots of the negative numbers, else 0.
+  alignas(16) int32_t sign_masks[16][4];
+};
+
+conversion_tables tables;  // 1 MiB, untouched where no chunk is read
+
+void build_two_short(unsigned mask, unsigned char* control) {
+  for (int i = 0; i < 16; ++i) control[i] = 0x80;  // a zero byte
+  unsigned at = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    while (at < 16 && ((mask >> at) & 1) == 0) ++at;
+    unsigned start = at;
+    while (at < 16 && ((mask >> at) & 1) != 0) ++at;
+    unsigned len = at - start;
+    if (len == 0 || len > 4) return;
+    for (unsigned j = 0; j < len; ++j) control[slot * 4 + 4 - len + j] = start + j;
+  }
+}
+
+const conversion_tables& built_tables() {
+  static const bool built = [] {
+    for (unsigned mask = 0; mask < (1u << 16); ++mask) build_two_short(mask, tables.two_short[mask]);
+    for (int len = 0; len <= 16; ++len) {
+      for (int i = 0; i < 16; ++i) {
+        int from = i - (16 - len);
+        tables.right_aligned[len][i] = from < 0 ? 0x80 : static_cast<unsigned char>(from);
+      }
+    }
+    for (int bits = 0; bits < 16; ++bits) {
+      for (int k = 0; k < 4; ++k) tables.sign_masks[bits][k] = -((bits >> k) & 1);
+    }
+    return true;
+  }();
+  (void)built;
+  return tables;
+}
+
+#define MXCALC_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline)) inline
+
+template <typename T>
+const __m128i* lane_at(const T* p) {
+  return reinterpret_cast<const __m128i*>(p);
+}
+
+// Digits (ASCII) paired into 16-bit lanes, then into 32-bit lanes: each four
+// bytes, the first the most significant, give the value of their low nibbles.
+MXCALC_AVX2 __m256i four_digit_groups(__m256i digits) {
+  digits = _mm256_and_si256(digits, _mm256_set1_epi8(0x0F));
+  __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));          // 100, 1
+}
+
+// Four numbers of up to four digits: the first two in the 16 bytes at a,
+// whose digit mask there is mask_a, the others in those at b (mask_b).
+MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a, const unsigned char* b,
+                                      uint32_t mask_b, const conversion_tables& t) {
+  __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
+  __m256i control = _mm256_loadu2_m128i(lane_at(t.two_short[mask_b]), lane_at(t.two_short[mask_a]));
+  x = four_digit_groups(_mm256_shuffle_epi8(x, control));         // slots 0 and 1 of each lane
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(x, 0b1000));  // 64-bit lanes 0 and 2
+}
+
+// The numbers of len_a digits at a and len_b digits at b (each up to 16),
+// reduced to 32 bits, in the low halves of the 64-bit lanes 0 and 2: below
+// 10^16 each fits in 64 bits, so it wraps as the digit-by-digit read does.
+MXCALC_AVX2 __m256i two_long_values(const unsigned char* a, unsigned len_a, const unsigned char* b,
+                                    unsigned len_b, const conversion_tables& t) {
+  __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
+  __m256i control = _mm256_loadu2_m128i(lane_at(t.right_aligned[len_b]), lane_at(t.right_aligned[len_a]));
+  x = four_digit_groups(_mm256_shuffle_epi8(x, control));
+  x = _mm256_packus_epi32(x, x);                                   // each group in 16 bits
+  x = _mm256_madd_epi16(x, _mm256_set1_epi32(0x00012710));         // 10000, 1: high and low eight
+  return _mm256_add_epi64(_mm256_mul_epu32(x, _mm256_set1_epi64x(100000000)),
+                          _mm256_srli_epi64(x, 32));
+}
+
+// The four numbers (fewer when fewer are left: empty numbers then fill the
+// group) whose first and last digits are the lowest set bits of starts and
+// ends, each up to 16 digits.
+MXCALC_AVX2 __m128i four_long_values(const unsigned char* p, uint64_t starts, uint64_t ends,
+                                     const conversion_tables& t) {
+  unsigned start[4], len[4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    bool real = starts != 0;
+    start[k] = real ? static_cast<unsigned>(std::countr_zero(starts)) : 0;
+    len[k] = real ? static_cast<unsigned>(std::countr_zero(ends)) - start[k] + 1 : 0;
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  __m256i first_third = two_long_values(p + start[0], len[0], p + start[2], len[2], t);
+  __m256i second_fourth = two_long_values(p + start[1], len[1], p + start[3], len[3], t);
+  __m256i all = _mm256_blend_epi32(first_third, _mm256_slli_epi64(second_fourth, 32), 0b00100010);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(all, 0b1000));  // lanes 0 and 2
+}
+
+// Bit k: whether the k-th set bit of starts is set in negative too.
+MXCALC_AVX2 uint32_t signs_in_order(uint64_t negative, uint64_t starts) {
+  uint32_t signs = 0;
+  for (; negative != 0; negative &= negative - 1) {
+    signs |= 1u << __builtin_popcountll(starts & ((negative & (0 - negative)) - 1));
+  }
+  return signs;
+}
+
+MXCALC_AVX2 void store_with_signs(int32_t* out, __m128i values, uint32_t signs,
+                                  const conversion_tables& t) {
+  __m128i sign_mask = _mm_load_si128(lane_at(t.sign_masks[signs & 15]));
+  values = _mm_sub_epi32(_mm_xor_si128(values, sign_mask), sign_mask);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+}
+
+// Converts the first 4 * groups numbers of the 64 bytes at p, whose first
+// and last digits are the set bits of starts and ends, each over the set bits
+// of digits and at most 16 digits long, into out; negates the k-th when bit k
+// of signs is set. Returns the byte after the last one's last digit.
+MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uint64_t starts,
+                                    uint64_t ends, uint32_t signs, int groups, int32_t* out,
+                                    const conversion_tables& t) {
+  uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+  unsigned last_end = 0;
+  for (int g = 0; g < groups; ++g, out += 4, signs >>= 4) {
+    uint64_t from_third = starts & (starts - 1);
+    from_third &= from_third - 1;
+    uint64_t from_second_end = ends & (ends - 1);
+    uint64_t from_fourth_end = from_second_end & (from_second_end - 1);
+    from_fourth_end &= from_fourth_end - 1;
+    unsigned first = static_cast<unsigned>(std::countr_zero(starts));
+    unsigned third = static_cast<unsigned>(std::countr_zero(from_third));
+    unsigned span_a = static_cast<unsigned>(std::countr_zero(from_second_end)) - first;
+    last_end = static_cast<unsigned>(std::countr_zero(from_fourth_end));
+    unsigned span_b = last_end - third;
+    uint32_t window_a = (2u << (span_a & 15)) - 1, window_b = (2u << (span_b & 15)) - 1;
+    bool short_ones = (span_a | span_b) < 16 &&
+                      (((long_runs >> first) & window_a) | ((long_runs >> third) & window_b)) == 0;
+    __m128i values = short_ones ? four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a,
+                                                    p + third, static_cast<uint32_t>(digits >> third) & window_b, t)
+                                : four_long_values(p, starts, ends, t);
+    store_with_signs(out, values, signs, t);
+    starts = from_third & (from_third - 1);
+    starts &= starts - 1;
+    ends = from_fourth_end & (from_fourth_end - 1);
+  }
+  return last_end + 1;
+}
+
+// What a chunk's read may touch: the chunk, and a 16-byte load at its last byte.
+constexpr size_t chunk_window = chunk_bytes + 16;
+// The most numbers a chunk's read writes: a chunk holds at most 32 ("1 1 1
+// ..."), and the last group of four is written whole.
+constexpr size_t chunk_value_room = 32 + 3;
+
+// pext is one fast instruction on Intel processors and on AMD's from Zen 3
+// on, but microcoded and hundreds of cycles slow on Zen and Zen 2.
+bool pext_is_fast() {
+  static const bool fast = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_is("znver1") == 0 && __builtin_cpu_is("znver2") == 0;
+  }();
+  return fast;
+}
+
+template <bool fast_pext>
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const unsigned char* p,
+                                                                            size_t available,
+                                                                            int32_t* out, size_t room) {
+  const conversion_tables& t = built_tables();
+  chunk_run run;
+  while (available - run.bytes >= chunk_window && room - run.values >= chunk_value_room) {
+    const unsigned char* chunk = p + run.bytes;
+    chunk_classes c = classify_chunk(chunk);
+    if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) break;
+    int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
+    uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
+    uint64_t sign_without_digit = (c.signs << 1) & ~c.digits;
+    uint64_t sixteen = c.digits & (c.digits >> 1);
+    sixteen &= sixteen >> 2;
+    sixteen &= sixteen >> 4;
+    sixteen &= sixteen >> 8;  // bit i: sixteen digits from chunk[i] on
+    // Over the whole chunk: the groups may go on past its last white space ("1-2").
+    if ((sign_without_digit | (sixteen & (c.digits >> 16))) != 0) break;
+    uint64_t starts = c.digits & ~(c.digits << 1);
+    uint64_t ends = c.digits & ~(c.digits >> 1) & ~(uint64_t{1} << 63);  // known to end here
+    uint32_t signs = fast_pext ? static_cast<uint32_t>(_pext_u64(c.minus << 1, starts))
+                               : signs_in_order((c.minus << 1) & starts, starts);
+    int complete = __builtin_popcountll(ends);
+    int32_t* values = out + run.values;
+    if (complete >= 4) {  // whole groups; the next chunk starts after them
+      taken = static_cast<int>(convert_groups(chunk, c.digits, starts, ends, signs, complete / 4, values, t));
+      run.values += complete & ~3;
+    } else if (complete > 0) {
+      starts &= kept;
+      store_with_signs(values, four_long_values(chunk, starts, ends & kept, t), signs, t);
+      run.values += __builtin_popcountll(starts);
+    }
+    run.bytes += taken;
+  }
+  return run;
+}
+
+}  // namespace
+
+chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room) {
+  return pext_is_fast() ? read_chunks_with<true>(p, available, out, room)
+                        : read_chunks_with<false>(p, available, out, room);
+}
+
+}  // namespace mxcalc
+
+#else
+
+namespace mxcalc {
+
+chunk_run read_chunks(const unsigned char*, size_t, int32_t*, size_t) {
+  return {};
+}
+
+}  // namespace mxcalc
+
+#endif

@@ -1,0 +1,27 @@
+// Numbers read sixty-four bytes at a time: each chunk is classified at once,
+// and its numbers are converted several per register, four short ones (up to
+// four digits) from one shuffle, longer ones (up to sixteen digits) two per
+// 256-bit register. Only where chunk_classes_available().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mxcalc {
+
+struct chunk_run {
+  size_t bytes = 0;   // taken, through the white space after the last number
+  size_t values = 0;  // written
+};
+
+// Reads chunk after chunk from p, each up to its last white space, while each
+// holds nothing but numbers of at most 16 digits and white space, at least
+// 80 bytes are readable at the next one and room is left for its values.
+// Stops before a chunk with anything else (a row's end, a stray byte, a sign
+// without its digit, a longer number): the value-by-value read takes over
+// there. p[-1] is not a digit or a sign. Keeps in step with read_int; the
+// equivalence test is BlockEdges.EveryTokenAtEveryOffsetOfNarrowAndWideWindows.
+// REQUIRES: chunk_classes_available().
+chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room);
+
+}  // namespace mxcalc
