@@ -4,7 +4,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "solver/chunk_classes.h"
 
@@ -12,12 +14,17 @@ namespace mxcalc {
 
 namespace {
 
+// Two short numbers are looked up by the digit mask of the bytes from the
+// first one's first digit to the second one's last: "-999 -999 " fits.
+constexpr unsigned two_short_bytes = 12;
+
 // Shuffle controls and sign masks, built on first use.
 struct conversion_tables {
-  // For the digit mask of 16 bytes that hold up to two runs of one to four
-  // digits: the control that puts the k-th run at the end of the k-th 32-bit
-  // slot, zero bytes before it and in the slots after.
-  alignas(16) unsigned char two_short[1 << 16][16];
+  // For two runs of one to four digits within 12 bytes, the first at byte 0:
+  // the control that puts the k-th run at the end of the k-th 32-bit slot,
+  // zero bytes before it and in the slots after. Indexed by the digit mask
+  // of those bytes without its bit 0, which is always set.
+  alignas(16) unsigned char two_short[1 << (two_short_bytes - 1)][16];
   // For 0 to 16: the control that moves that many first bytes to the end of
   // the lane, zero bytes before them.
   alignas(16) unsigned char right_aligned[17][16];
@@ -25,7 +32,7 @@ struct conversion_tables {
   alignas(16) int32_t sign_masks[16][4];
 };
 
-conversion_tables tables;  // 1 MiB, untouched where no chunk is read
+conversion_tables tables;  // 33 KiB, untouched where no chunk is read
 
 void build_two_short(unsigned mask, unsigned char* control) {
   for (int i = 0; i < 16; ++i) control[i] = 0x80;  // a zero byte
@@ -42,7 +49,9 @@ void build_two_short(unsigned mask, unsigned char* control) {
 
 const conversion_tables& built_tables() {
   static const bool built = [] {
-    for (unsigned mask = 0; mask < (1u << 16); ++mask) build_two_short(mask, tables.two_short[mask]);
+    for (unsigned index = 0; index < std::size(tables.two_short); ++index) {
+      build_two_short(index << 1 | 1, tables.two_short[index]);
+    }
     for (int len = 0; len <= 16; ++len) {
       for (int i = 0; i < 16; ++i) {
         int from = i - (16 - len);
@@ -73,12 +82,13 @@ MXCALC_AVX2 __m256i four_digit_groups(__m256i digits) {
   return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));          // 100, 1
 }
 
-// Four numbers of up to four digits: the first two in the 16 bytes at a,
+// Four numbers of up to four digits: the first two in the 12 bytes at a,
 // whose digit mask there is mask_a, the others in those at b (mask_b).
 MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a, const unsigned char* b,
                                       uint32_t mask_b, const conversion_tables& t) {
   __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
-  __m256i control = _mm256_loadu2_m128i(lane_at(t.two_short[mask_b]), lane_at(t.two_short[mask_a]));
+  __m256i control = _mm256_loadu2_m128i(lane_at(t.two_short[mask_b >> 1]),
+                                            lane_at(t.two_short[mask_a >> 1]));
   x = four_digit_groups(_mm256_shuffle_epi8(x, control));         // slots 0 and 1 of each lane
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(x, 0b1000));  // 64-bit lanes 0 and 2
 }
@@ -141,8 +151,10 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
                                     uint64_t ends, uint32_t signs, int groups, int32_t* out,
                                     const conversion_tables& t) {
   uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+  int g = 0;
   unsigned last_end = 0;
-  for (int g = 0; g < groups; ++g, out += 4, signs >>= 4) {
+  // Groups of short numbers, two in each 16 bytes, as long as they come.
+  for (; g < groups; ++g) {
     uint64_t from_third = starts & (starts - 1);
     from_third &= from_third - 1;
     uint64_t from_second_end = ends & (ends - 1);
@@ -151,18 +163,27 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
     unsigned first = static_cast<unsigned>(std::countr_zero(starts));
     unsigned third = static_cast<unsigned>(std::countr_zero(from_third));
     unsigned span_a = static_cast<unsigned>(std::countr_zero(from_second_end)) - first;
-    last_end = static_cast<unsigned>(std::countr_zero(from_fourth_end));
-    unsigned span_b = last_end - third;
-    uint32_t window_a = (2u << (span_a & 15)) - 1, window_b = (2u << (span_b & 15)) - 1;
-    bool short_ones = (span_a | span_b) < 16 &&
-                      (((long_runs >> first) & window_a) | ((long_runs >> third) & window_b)) == 0;
-    __m128i values = short_ones ? four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a,
-                                                    p + third, static_cast<uint32_t>(digits >> third) & window_b, t)
-                                : four_long_values(p, starts, ends, t);
-    store_with_signs(out, values, signs, t);
+    unsigned fourth_end = static_cast<unsigned>(std::countr_zero(from_fourth_end));
+    unsigned span_b = fourth_end - third;
+    if (std::max(span_a, span_b) >= two_short_bytes) break;
+    uint32_t window_a = (2u << span_a) - 1, window_b = (2u << span_b) - 1;
+    if ((((long_runs >> first) & window_a) | ((long_runs >> third) & window_b)) != 0) break;
+    __m128i values = four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a,
+                                       p + third, static_cast<uint32_t>(digits >> third) & window_b, t);
+    store_with_signs(out + 4 * g, values, signs >> (4 * g), t);
     starts = from_third & (from_third - 1);
     starts &= starts - 1;
     ends = from_fourth_end & (from_fourth_end - 1);
+    last_end = fourth_end;
+  }
+  // The rest, of any length.
+  for (; g < groups; ++g) {
+    store_with_signs(out + 4 * g, four_long_values(p, starts, ends, t), signs >> (4 * g), t);
+    for (int k = 0; k < 4; ++k) {
+      starts &= starts - 1;
+      last_end = static_cast<unsigned>(std::countr_zero(ends));
+      ends &= ends - 1;
+    }
   }
   return last_end + 1;
 }
