@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace mxcalc {
@@ -12,72 +14,118 @@ namespace {
 // copies below may write past its end.
 constexpr size_t value_room = 24;
 
-// 0 to 999: the digits, left-aligned, and their count in the fourth byte.
-struct small_number {
-  char digits[3];
-  uint8_t length;
-};
-
-constexpr auto small_numbers = [] {
-  std::array<small_number, 1000> table{};
-  for (int i = 0; i < 1000; ++i) {
-    int length = 1 + (i >= 10) + (i >= 100);
-    int rest = i;
-    for (int d = length - 1; d >= 0; --d, rest /= 10)
-      table[i].digits[d] = static_cast<char>('0' + rest % 10);
-    table[i].length = static_cast<uint8_t>(length);
+// -999 to 999 after a space (" -999"), left-aligned in the low bytes of a
+// word, with the length in its top byte: one load and one store a value.
+constexpr int small_limit = 999;
+constexpr auto spaced_small_numbers = [] {
+  std::array<uint64_t, 2 * small_limit + 1> table{};
+  for (int v = -small_limit; v <= small_limit; ++v) {
+    char text[8] = {' '};
+    int length = 1;
+    if (v < 0) text[length++] = '-';
+    int magnitude = v < 0 ? -v : v;
+    int digits = 1 + (magnitude >= 10) + (magnitude >= 100);
+    for (int d = digits - 1, rest = magnitude; d >= 0; --d, rest /= 10)
+      text[length + d] = static_cast<char>('0' + rest % 10);
+    length += digits;
+    uint64_t word = uint64_t(length) << 56;
+    for (int i = 0; i < length; ++i) word |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    table[v + small_limit] = word;
   }
   return table;
 }();
 
 constexpr auto digit_pairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
+  std::array<uint16_t, 100> pairs{};
+  for (int i = 0; i < 100; ++i) pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
   return pairs;
 }();
 
-// The number of decimal digits of u (1 to 10), without a branch.
-int digit_count(uint32_t u) {
-  return 1 + (u >= 10) + (u >= 100) + (u >= 1000) + (u >= 10000) + (u >= 100000) + (u >= 1000000) +
-         (u >= 10000000) + (u >= 100000000) + (u >= 1000000000);
-}
-
-// Writes u as ten digits, leading zeros included, from one fixed-point
-// number: u * ceil(2^57 / 10^8) holds u / 10^8 (the first two digits) above
-// bit 57 and the rest as a fraction below it, too high by less than 2^-27 <
-// 10^-8, so each multiply by 100 brings the next two digits above bit 57
-// exactly (checked against std::to_chars on all 2^32 values).
-void ten_digits(char* out, uint32_t u) {
-  constexpr uint64_t fraction_bits = (uint64_t{1} << 57) - 1;
-  uint64_t y = uint64_t{u} * 1441151881u;
-  std::memcpy(out, &digit_pairs[2 * (y >> 57)], 2);
-  for (int pair = 1; pair < 5; ++pair) {
-    y = (y & fraction_bits) * 100;
-    std::memcpy(out + 2 * pair, &digit_pairs[2 * (y >> 57)], 2);
+// 1 to 42, the first digits of a number of nine or ten: without a leading
+// zero, their count in the top byte.
+constexpr auto leading_digits = [] {
+  std::array<uint32_t, 43> table{};
+  for (uint32_t i = 1; i < 43; ++i) {
+    table[i] = i < 10 ? ('0' + i) | 1u << 24 : ('0' + i / 10) | ('0' + i % 10) << 8 | 2u << 24;
   }
+  return table;
+}();
+
+// The eight digits of x < 10^8, leading zeros included, as ASCII in one
+// word, first digit lowest. Split into halves, quarters and digits in
+// lanes of one word: each multiply-shift divides every lane at once (by
+// 10^4, 100 and 10, exact for these ranges: 109951163 / 2^40, 10486 / 2^20
+// and 103 / 2^10 are above 1 / 10^4, 1 / 100 and 1 / 10 by too little to
+// reach the next integer), and no product crosses into the next lane.
+uint64_t eight_digits(uint32_t x) {
+  uint64_t halves = (uint64_t{x} * 109951163) >> 40;  // the first four digits
+  halves |= (x - halves * 10000) << 32;
+  uint64_t pairs = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
+  pairs |= (halves - pairs * 100) << 16;
+  uint64_t digits = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+  digits |= (pairs - digits * 10) << 8;
+  return digits | 0x3030303030303030u;
 }
 
-// Writes v in decimal at `at` and returns the end. Values below 1000 come
-// from one table entry; the rest as ten digits, of which the significant
-// ones are copied: no branch on the length either way.
-char* write_value(char* at, int32_t v) {
+// Writes u in decimal at `at` and returns the end; writes up to 10 bytes.
+// Nine or ten digits come from one fixed-point number: u * ceil(2^57 / 10^8)
+// holds u / 10^8 above bit 57 and the rest as a fraction below it, too high
+// by less than 2^-27 < 10^-8, so each multiply by 100 brings the next two
+// digits above bit 57 exactly (checked against std::to_chars on all 2^32
+// values); each pair is stored after the first digits, whatever their count.
+// Fewer digits come as eight, shifted in the word past the leading zeros.
+[[gnu::always_inline]] inline char* write_magnitude(char* at, uint32_t u) {
+  if (u >= 100000000) {
+    constexpr uint64_t fraction_bits = (uint64_t{1} << 57) - 1;
+    uint64_t y = uint64_t{u} * 1441151881u;
+    uint32_t leading = leading_digits[y >> 57];
+    std::memcpy(at, &leading, 2);
+    at += leading >> 24;
+    for (int pair = 0; pair < 4; ++pair) {
+      y = (y & fraction_bits) * 100;
+      std::memcpy(at + 2 * pair, &digit_pairs[y >> 57], 2);
+    }
+    return at + 8;
+  }
+  uint64_t digits = eight_digits(u);
+  uint64_t nonzero = ((digits & 0x0F0F0F0F0F0F0F0Fu) + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u;
+  int zeros = std::countr_zero(nonzero | uint64_t{1} << 63) / 8;  // 0 to 7: "0" keeps one
+  digits >>= 8 * zeros;
+  std::memcpy(at, &digits, sizeof digits);
+  return at + 8 - zeros;
+}
+
+// Writes v in decimal at `at` and returns the end; writes up to 11 bytes.
+[[gnu::always_inline]] inline char* write_value(char* at, int32_t v) {
   uint32_t negative = v < 0;
   *at = '-';
-  at += negative;
   uint32_t u = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  if (u < 1000) {
-    std::memcpy(at, &small_numbers[u], sizeof(small_number));
-    return at + small_numbers[u].length;
+  return write_magnitude(at + negative, u);
+}
+
+// Whether v is in the table of spaced short numbers; sets *index.
+bool is_short(int32_t v, uint32_t* index) {
+  *index = static_cast<uint32_t>(v) + small_limit;
+  return *index <= 2 * small_limit;
+}
+
+// Writes " " and each value of [v, end) at `at`; returns the end. Runs of
+// short numbers and of long ones each have their own loop, so that the
+// short ones' loop stays a load, a store and an add.
+char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
+  uint32_t index;
+  while (v < end) {
+    for (; v < end && is_short(*v, &index); ++v) {
+      uint64_t word = spaced_small_numbers[index];
+      std::memcpy(at, &word, sizeof word);
+      at += word >> 56;
+    }
+    for (; v < end && !is_short(*v, &index); ++v) {
+      *at = ' ';
+      at = write_value(at + 1, *v);
+    }
   }
-  char digits[16] = {};
-  ten_digits(digits, u);
-  int length = digit_count(u);  // 4 or more here, so the copy stays inside digits
-  std::memcpy(at, digits + 10 - length,
-              10);  // a fixed size: what lies past the end is overwritten later
-  return at + length;
+  return at;
 }
 
 // A row's values, as many at a time as surely fit in the sink, each written
@@ -96,10 +144,8 @@ void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
       at = write_value(at, *v++);
       first = false;
     }
-    for (; v < batch_end; ++v) {
-      *at = ' ';
-      at = write_value(at + 1, *v);
-    }
+    at = write_spaced_values(at, v, batch_end);
+    v = batch_end;
     sink_commit(out, at);
   }
 }
