@@ -160,4 +160,41 @@ TEST(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
   }
 }
 
+// Long expressions over matrices that are all n x n (n from 1 to 4), which
+// take the branch-free evaluation of small square sums: names and operators
+// side by side, with blanks and line breaks where the grammar allows them,
+// and now and then where it does not, or an undefined name; at every window
+// width from 1 byte up, so that tokens also straddle the windows' edges.
+std::string square_instance(random_input& gen) {
+  int n = 1 + gen.pick(4);
+  std::string text;
+  for (char name : std::string("ABCDE")) text += gen.definition(name, n, n);
+  text += "\n";
+  static const char* before_name[] = {"", "", "", "", " ", "\t", " \t"};
+  static const char* after_name[] = {"", "", "", "", " ", "\n", "\t\n "};
+  int terms = 1 + gen.pick(300);
+  for (int t = 0; t < terms; ++t) {
+    if (t) text += "+-"[gen.pick(2)];
+    int factors = 1 + gen.pick(3);
+    for (int f = 0; f < factors; ++f) {
+      if (f) text += '*';
+      text += before_name[gen.pick(std::size(before_name))];
+      text += "ABCDE"[gen.pick(5)];
+      text += after_name[gen.pick(std::size(after_name))];
+    }
+  }
+  if (gen.chance(20)) text.insert(text.size() - gen.pick(40) - 1, 1, "F*+\n9 "[gen.pick(6)]);
+  return text + (gen.chance(50) ? "\n" : "");
+}
+
+TEST(Differential, LongSumsOfSmallSquareMatrices) {
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    random_input gen(seed);
+    std::string input = square_instance(gen);
+    run_result expected = reference_solve(input);
+    ASSERT_EQ(run_solve(input), expected) << "seed " << seed << ", input:\n" << input;
+    ASSERT_EQ(run_solve_chunked(input, 1 + seed % 23), expected) << "seed " << seed;
+  }
+}
+
 }  // namespace

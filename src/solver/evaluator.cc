@@ -7,19 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/expression_tokens.h"
 #include "solver/kernels.h"
+#include "solver/square_sum.h"
 #include "solver/status.h"
 
 namespace mxcalc {
 
 namespace {
-
-// What ends an operand: the operator codes, OP_END at the end of input, or
-// status_invalid for any other byte. No failure status has these values.
-constexpr int op_plus = '+';
-constexpr int op_minus = '-';
-constexpr int op_times = '*';  // read inside a term only
-constexpr int OP_END = -2;
 
 // An element buffer used again and again: grows, never shrinks, keeps
 // nothing on growth.
@@ -47,36 +42,6 @@ size_t size_of(const matrix_t& m) {
 // every term of a long expression).
 bool same_shape(const matrix_t& a, const matrix_t& b) {
   return ((a.rows ^ b.rows) | (a.cols ^ b.cols)) == 0;
-}
-
-// Reads a name (after blanks) and finds its first definition.
-// Returns 0 and sets *out; status_invalid when nothing has that name.
-int load_operand(byte_cursor& in, const matrix_t** out) {
-  int c = next_byte(in);
-  while (c == ' ' || c == '\t') c = next_byte(in);
-  const matrix_t* found = find_matrix(c);
-  if (found == nullptr) return status_invalid;
-  *out = found;
-  return status_ok;
-}
-
-// Reads what follows a name: skips white space, returns op_times, op_plus,
-// op_minus, OP_END, or status_invalid for any other byte.
-int read_operator(byte_cursor& in) {
-  int c = next_byte(in);
-  while (c == ' ' || c == '\t' || c == '\n') c = next_byte(in);
-  switch (c) {
-    case '*':
-      return op_times;
-    case '+':
-      return op_plus;
-    case '-':
-      return op_minus;
-    case end_of_input:
-      return OP_END;
-    default:
-      return status_invalid;
-  }
 }
 
 // Everything the evaluation of one expression keeps.
@@ -202,6 +167,16 @@ void release_value(eval_value& v) {
 }
 
 int eval_sum(byte_source& in, eval_value* out) {
+  if (int n = uniform_square_size(); n > 0) {
+    byte_cursor at = cursor_of(in);
+    int32_t* values = nullptr;
+    int status = eval_square_sum(at, n, &values);
+    sync(at);
+    if (status != status_ok) return status;
+    out->value = matrix_t{values, n, n, 0};
+    out->owned = true;
+    return status_ok;
+  }
   eval_state ev(in);
   int code = eval_product(ev, false);
   while (code == op_plus || code == op_minus) code = eval_product(ev, code == op_minus);
