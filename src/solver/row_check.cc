@@ -85,26 +85,39 @@ int scan_word(row_state& st, const unsigned char* p, int* used) {
   return end_row(st, p[at]);
 }
 
-// Sixty-four bytes at p, with the byte after them: scan_word on bitmaps.
+// Sixty-four bytes at p, with the byte after them: scan_word on bitmaps, and
+// every row end among them from the same bitmaps (the rows of small
+// matrices are a few bytes each).
 int scan_chunk(row_state& st, const unsigned char* p, int* used) {
   chunk_classes c = classify_chunk(p);
   uint64_t ends = ~(c.digits | c.signs | c.spaces);
   uint64_t starts = c.digits & ~((c.digits << 1) | (st.after_digit ? 1u : 0u));
   uint64_t next_digits = (c.digits >> 1) | (is_digit(p[chunk_bytes]) ? uint64_t{1} << 63 : 0);
   uint64_t bad_signs = c.signs & ~next_digits;
-  uint64_t before_end = ends == 0 ? ~uint64_t{0} : (ends & (0 - ends)) - 1;
-  if (bad_signs & before_end) return -1;
-  st.count += chunk_bit_count(starts & before_end);
-  if (ends == 0) {
-    *used = chunk_bytes;
-    st.after_digit = (c.digits >> 63) != 0;
+  uint64_t ahead = ~uint64_t{0};  // the bytes not yet looked at
+  for (;;) {
+    uint64_t end = ends & ahead & (0 - (ends & ahead));  // the next one, if any
+    uint64_t before_end = end == 0 ? ahead : (end - 1) & ahead;
+    if (bad_signs & before_end) return -1;
+    st.count += chunk_bit_count(starts & before_end);
     st.after_sign = false;  // a sign in the last byte has its digit in p[64]
-    return 0;
+    if (end == 0) {
+      *used = chunk_bytes;
+      st.after_digit = (c.digits >> 63) != 0;
+      return 0;
+    }
+    int at = std::countr_zero(end);
+    int done = end_row(st, p[at]);
+    if (done != 0) {
+      *used = at + 1;
+      return done;
+    }
+    if (at == 63) {
+      *used = chunk_bytes;
+      return 0;
+    }
+    ahead = ~uint64_t{0} << (at + 1);
   }
-  int at = std::countr_zero(ends);
-  *used = at + 1;
-  st.after_sign = false;
-  return end_row(st, p[at]);
 }
 
 }  // namespace
