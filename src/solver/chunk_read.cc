@@ -107,19 +107,22 @@ MXCALC_AVX2 __m256i two_long_values(const unsigned char* a, unsigned len_a, cons
                           _mm256_srli_epi64(x, 32));
 }
 
-// The four numbers (fewer when fewer are left: empty numbers then fill the
-// group) whose first and last digits are the lowest set bits of starts and
-// ends, each up to 16 digits.
-MXCALC_AVX2 __m128i four_long_values(const unsigned char* p, uint64_t starts, uint64_t ends,
-                                     const conversion_tables& t) {
+// The four numbers whose first and last digits are the lowest set bits of
+// starts and ends, each up to 16 digits; takes them from both and sets
+// *last_end. Unless whole, fewer may be left: empty numbers fill the group.
+template <bool whole>
+MXCALC_AVX2 __m128i four_long_values(const unsigned char* p, uint64_t& starts, uint64_t& ends,
+                                     unsigned* last_end, const conversion_tables& t) {
   unsigned start[4], len[4];
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
-    bool real = starts != 0;
+    bool real = whole || starts != 0;
+    unsigned end = static_cast<unsigned>(std::countr_zero(ends));
     start[k] = real ? static_cast<unsigned>(std::countr_zero(starts)) : 0;
-    len[k] = real ? static_cast<unsigned>(std::countr_zero(ends)) - start[k] + 1 : 0;
+    len[k] = real ? end - start[k] + 1 : 0;
     starts &= starts - 1;
     ends &= ends - 1;
+    *last_end = end;
   }
   __m256i first_third = two_long_values(p + start[0], len[0], p + start[2], len[2], t);
   __m256i second_fourth = two_long_values(p + start[1], len[1], p + start[3], len[3], t);
@@ -178,12 +181,8 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
   }
   // The rest, of any length.
   for (; g < groups; ++g) {
-    store_with_signs(out + 4 * g, four_long_values(p, starts, ends, t), signs >> (4 * g), t);
-    for (int k = 0; k < 4; ++k) {
-      starts &= starts - 1;
-      last_end = static_cast<unsigned>(std::countr_zero(ends));
-      ends &= ends - 1;
-    }
+    __m128i values = four_long_values<true>(p, starts, ends, &last_end, t);
+    store_with_signs(out + 4 * g, values, signs >> (4 * g), t);
   }
   return last_end + 1;
 }
@@ -234,8 +233,10 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
       run.values += complete & ~3;
     } else if (complete > 0) {
       starts &= kept;
-      store_with_signs(values, four_long_values(chunk, starts, ends & kept, t), signs, t);
       run.values += __builtin_popcountll(starts);
+      uint64_t kept_ends = ends & kept;
+      unsigned last_end;
+      store_with_signs(values, four_long_values<false>(chunk, starts, kept_ends, &last_end, t), signs, t);
     }
     run.bytes += taken;
   }
