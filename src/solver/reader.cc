@@ -80,6 +80,27 @@ int32_t with_sign(uint32_t magnitude, uint32_t negative) {
   return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
 }
 
+// Reads a number of one to four digits at p digit by digit: quicker than the
+// word read for the short numbers of most matrices, whose lengths vary
+// little. Returns the bytes taken, 0 when no digit follows (a sign stays
+// unread), -1 for a longer number. Needs six readable bytes at p.
+int read_short_number(const unsigned char* p, int32_t* value) {
+  uint32_t negative = *p == '-';
+  uint32_t signed_ = negative | (*p == '+');
+  const unsigned char* d = p + signed_;
+  uint32_t magnitude = d[0] - '0';
+  if (magnitude > 9) return 0;
+  int len = 1;
+  for (; len < 5; ++len) {
+    uint32_t digit = d[len] - '0';
+    if (digit > 9) break;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (len == 5) return -1;
+  *value = with_sign(magnitude, negative);
+  return static_cast<int>(signed_) + len;
+}
+
 // Reads one number of at most 16 digits at p from two 8-byte loads, with no
 // loop over its digits; needs number_bytes readable at p, so that the byte
 // that ends the number is seen too. Returns the bytes taken: 0 when no digit
@@ -114,6 +135,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   int32_t* const out_end = buf.data + buf.cap;
   bool row_ended = false;
   const unsigned char* next_chunk = p;  // where a chunk read is worth trying again
+  bool long_numbers = false;            // the last one had more than four digits
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
@@ -125,7 +147,15 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
         if (run.bytes > 0) continue;
       }
       if (available(at) >= number_bytes) {
-        int taken = read_number(p, out);
+        // Either read takes any number it can; the last number's length
+        // tells which is likely the quicker for this one.
+        int taken = long_numbers ? -1 : read_short_number(p, out);
+        if (taken < 0) {
+          taken = read_number(p, out);
+          long_numbers = taken > 5;
+        } else {
+          long_numbers = false;
+        }
         if (taken == 0) {
           row_ended = true;
           break;
