@@ -12,6 +12,7 @@
 #include "solver/chunk_read.h"
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
+#include "solver/prefault.h"
 #include "solver/row_check.h"
 #include "solver/status.h"
 
@@ -31,7 +32,21 @@ struct definition_values {
   int32_t* data = nullptr;
   int64_t size = 0;
   int64_t cap = 0;
+  int64_t mapped = 0;  // values whose pages were mapped ahead
 };
+
+// A large matrix's pages are mapped a quarter mebibyte at a time ahead of the
+// values (cheaper than a page fault each); no further, so that peak memory
+// grows by no more than that.
+constexpr int64_t map_ahead_values = (256 << 10) / sizeof(int32_t);
+
+void map_ahead(definition_values& buf) {
+  if (buf.cap < 16 * map_ahead_values || buf.size + map_ahead_values / 2 < buf.mapped) return;
+  int64_t from = std::max(buf.mapped, buf.size);
+  int64_t to = std::min(buf.cap, from + map_ahead_values);
+  prefault_for_writing(buf.data + from, static_cast<size_t>(to - from) * sizeof(int32_t));
+  buf.mapped = to;
+}
 
 int grow(definition_values& buf) {
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
@@ -189,6 +204,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
 int read_row(byte_source& in, definition_values& buf, int64_t* count) {
   int64_t start = buf.size;
   for (;;) {
+    map_ahead(buf);
     if (buf.size == buf.cap && grow(buf) != status_ok) return status_no_memory;
     if (read_row_in_block(in, buf)) break;
     if (buf.size == buf.cap) continue;
