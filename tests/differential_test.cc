@@ -125,8 +125,8 @@ TEST(Differential, LargerSquareMatricesAndLongChains) {
 std::string dense_instance(random_input& gen) {
   static const char* joins[] = {" ", " ", " ", " ", "  ", "\t", "-", "+", " -", " +", "\n "};
   static const char* sign_joins[] = {"-", "+", "-", "+", "-", " "};
-  static const char* faults[] = {"--", "- ", "+-", "-\n", "x", ";", "12345678901234567",
-                                 "99999999999999999999", "+ 1"};
+  static const char* faults[] = {
+      "--", "- ", "+-", "-\n", "x", ";", "12345678901234567", "99999999999999999999", "+ 1"};
   int cols = 40 + gen.pick(60);
   int rows = 1 + gen.pick(3);
   bool full_width = gen.chance(30);
@@ -135,13 +135,17 @@ std::string dense_instance(random_input& gen) {
   for (int r = 0; r < rows; ++r) {
     if (r) text += "; ";
     for (int c = 0; c < cols; ++c) {
-      if (c) text += sign_joined ? sign_joins[gen.pick(std::size(sign_joins))] : joins[gen.pick(std::size(joins))];
+      if (c)
+        text += sign_joined ? sign_joins[gen.pick(std::size(sign_joins))]
+                            : joins[gen.pick(std::size(joins))];
       text += full_width ? std::to_string(gen.rng() % 4000000000u)
                          : std::to_string(gen.pick(gen.chance(10) ? 100000 : 1000));
     }
   }
   text += "]\n";
-  if (gen.chance(60)) text.insert(3 + gen.pick(static_cast<int>(text.size()) - 5), faults[gen.pick(std::size(faults))]);
+  if (gen.chance(60))
+    text.insert(3 + gen.pick(static_cast<int>(text.size()) - 5),
+                faults[gen.pick(std::size(faults))]);
   return text + "\nA+A\n";
 }
 

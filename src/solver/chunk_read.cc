@@ -79,17 +79,18 @@ const __m128i* lane_at(const T* p) {
 MXCALC_AVX2 __m256i four_digit_groups(__m256i digits) {
   digits = _mm256_and_si256(digits, _mm256_set1_epi8(0x0F));
   __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
-  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));          // 100, 1
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));           // 100, 1
 }
 
 // Four numbers of up to four digits: the first two in the 12 bytes at a,
 // whose digit mask there is mask_a, the others in those at b (mask_b).
-MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a, const unsigned char* b,
-                                      uint32_t mask_b, const conversion_tables& t) {
+MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a,
+                                      const unsigned char* b, uint32_t mask_b,
+                                      const conversion_tables& t) {
   __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
-  __m256i control = _mm256_loadu2_m128i(lane_at(t.two_short[mask_b >> 1]),
-                                            lane_at(t.two_short[mask_a >> 1]));
-  x = four_digit_groups(_mm256_shuffle_epi8(x, control));         // slots 0 and 1 of each lane
+  __m256i control =
+      _mm256_loadu2_m128i(lane_at(t.two_short[mask_b >> 1]), lane_at(t.two_short[mask_a >> 1]));
+  x = four_digit_groups(_mm256_shuffle_epi8(x, control));              // slots 0 and 1 of each lane
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(x, 0b1000));  // 64-bit lanes 0 and 2
 }
 
@@ -99,10 +100,11 @@ MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a, c
 MXCALC_AVX2 __m256i two_long_values(const unsigned char* a, unsigned len_a, const unsigned char* b,
                                     unsigned len_b, const conversion_tables& t) {
   __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
-  __m256i control = _mm256_loadu2_m128i(lane_at(t.right_aligned[len_b]), lane_at(t.right_aligned[len_a]));
+  __m256i control =
+      _mm256_loadu2_m128i(lane_at(t.right_aligned[len_b]), lane_at(t.right_aligned[len_a]));
   x = four_digit_groups(_mm256_shuffle_epi8(x, control));
-  x = _mm256_packus_epi32(x, x);                                   // each group in 16 bits
-  x = _mm256_madd_epi16(x, _mm256_set1_epi32(0x00012710));         // 10000, 1: high and low eight
+  x = _mm256_packus_epi32(x, x);                            // each group in 16 bits
+  x = _mm256_madd_epi16(x, _mm256_set1_epi32(0x00012710));  // 10000, 1: high and low eight
   return _mm256_add_epi64(_mm256_mul_epu32(x, _mm256_set1_epi64x(100000000)),
                           _mm256_srli_epi64(x, 32));
 }
@@ -171,8 +173,9 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
     if (std::max(span_a, span_b) >= two_short_bytes) break;
     uint32_t window_a = (2u << span_a) - 1, window_b = (2u << span_b) - 1;
     if ((((long_runs >> first) & window_a) | ((long_runs >> third) & window_b)) != 0) break;
-    __m128i values = four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a,
-                                       p + third, static_cast<uint32_t>(digits >> third) & window_b, t);
+    __m128i values =
+        four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a, p + third,
+                          static_cast<uint32_t>(digits >> third) & window_b, t);
     store_with_signs(out + 4 * g, values, signs >> (4 * g), t);
     starts = from_third & (from_third - 1);
     starts &= starts - 1;
@@ -205,8 +208,9 @@ bool pext_is_fast() {
 
 template <bool fast_pext>
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const unsigned char* p,
-                                                                            size_t available,
-                                                                            int32_t* out, size_t room) {
+                                                                           size_t available,
+                                                                           int32_t* out,
+                                                                           size_t room) {
   const conversion_tables& t = built_tables();
   chunk_run run;
   while (available - run.bytes >= chunk_window && room - run.values >= chunk_value_room) {
@@ -229,14 +233,16 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
     int complete = __builtin_popcountll(ends);
     int32_t* values = out + run.values;
     if (complete >= 4) {  // whole groups; the next chunk starts after them
-      taken = static_cast<int>(convert_groups(chunk, c.digits, starts, ends, signs, complete / 4, values, t));
+      taken = static_cast<int>(
+          convert_groups(chunk, c.digits, starts, ends, signs, complete / 4, values, t));
       run.values += complete & ~3;
     } else if (complete > 0) {
       starts &= kept;
       run.values += __builtin_popcountll(starts);
       uint64_t kept_ends = ends & kept;
       unsigned last_end;
-      store_with_signs(values, four_long_values<false>(chunk, starts, kept_ends, &last_end, t), signs, t);
+      store_with_signs(values, four_long_values<false>(chunk, starts, kept_ends, &last_end, t),
+                       signs, t);
     }
     run.bytes += taken;
   }

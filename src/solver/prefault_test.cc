@@ -30,7 +30,8 @@ TEST(Prefault, KeepsTheContentsAndIgnoresEmptyOrPartialPages) {
 TEST(Prefault, MapsExactlyTheWholePagesAskedFor) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t pages = 16;
-  void* area = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* area =
+      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(area, MAP_FAILED);
   auto* base = static_cast<unsigned char*>(area);
   if (!prefault_for_writing(base + 4 * page - 10, 8 * page + 20)) {

@@ -29,7 +29,8 @@ constexpr auto spaced_small_numbers = [] {
       text[length + d] = static_cast<char>('0' + rest % 10);
     length += digits;
     uint64_t word = uint64_t(length) << 56;
-    for (int i = 0; i < length; ++i) word |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    for (int i = 0; i < length; ++i)
+      word |= uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
     table[v + small_limit] = word;
   }
   return table;
@@ -37,7 +38,8 @@ constexpr auto spaced_small_numbers = [] {
 
 constexpr auto digit_pairs = [] {
   std::array<uint16_t, 100> pairs{};
-  for (int i = 0; i < 100; ++i) pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+  for (int i = 0; i < 100; ++i)
+    pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
   return pairs;
 }();
 
