@@ -176,7 +176,7 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
     __m128i values =
         four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a, p + third,
                           static_cast<uint32_t>(digits >> third) & window_b, t);
-    store_with_signs(out + 4 * g, values, signs >> (4 * g), t);
+    store_with_signs(out + ptrdiff_t{4} * g, values, signs >> (4 * g), t);
     starts = from_third & (from_third - 1);
     starts &= starts - 1;
     ends = from_fourth_end & (from_fourth_end - 1);
@@ -185,7 +185,7 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
   // The rest, of any length.
   for (; g < groups; ++g) {
     __m128i values = four_long_values<true>(p, starts, ends, &last_end, t);
-    store_with_signs(out + 4 * g, values, signs >> (4 * g), t);
+    store_with_signs(out + ptrdiff_t{4} * g, values, signs >> (4 * g), t);
   }
   return last_end + 1;
 }

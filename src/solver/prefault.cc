@@ -12,10 +12,12 @@ namespace mxcalc {
 bool prefault_for_writing(void* p, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (to <= from) return false;
-  return madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+  // The whole pages inside: from the first page boundary at or after p.
+  uintptr_t address = reinterpret_cast<uintptr_t>(p);
+  size_t head = static_cast<size_t>((page - address % page) % page);
+  if (bytes < head + page) return false;
+  size_t whole = (bytes - head) / page * page;
+  return madvise(static_cast<unsigned char*>(p) + head, whole, MADV_POPULATE_WRITE) == 0;
 #else
   (void)p;
   (void)bytes;

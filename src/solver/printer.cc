@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -83,7 +84,7 @@ uint64_t eight_digits(uint32_t x) {
     uint32_t leading = leading_digits[y >> 57];
     std::memcpy(at, &leading, 2);
     at += leading >> 24;
-    for (int pair = 0; pair < 4; ++pair) {
+    for (ptrdiff_t pair = 0; pair < 4; ++pair) {
       y = (y & fraction_bits) * 100;
       std::memcpy(at + 2 * pair, &digit_pairs[y >> 57], 2);
     }
