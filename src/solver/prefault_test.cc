@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "run_binary.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,8 +28,10 @@ TEST(Prefault, KeepsTheContentsAndIgnoresEmptyOrPartialPages) {
 
 #if defined(__linux__)
 // Fresh anonymous pages are not resident until touched: after the call the
-// asked-for ones are, and the others still are not.
+// asked-for ones are, and the others still are not. (qemu-user takes the
+// advice and does nothing with it.)
 TEST(Prefault, MapsExactlyTheWholePagesAskedFor) {
+  if (mxcalc_test::emulated_build()) GTEST_SKIP() << "an emulator ignores the advice";
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t pages = 16;
   void* area =
