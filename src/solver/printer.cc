@@ -15,6 +15,22 @@ namespace {
 // copies below may write past its end.
 constexpr size_t value_room = 24;
 
+// The texts below are built in words, first byte lowest, and stored so on
+// every machine: a plain store where the lowest byte comes first in memory.
+template <typename word>
+word bytes_reversed(word w) {
+  word reversed = 0;
+  for (size_t i = 0; i < sizeof w; ++i, w >>= 8)
+    reversed = static_cast<word>(reversed << 8 | (w & 0xFF));
+  return reversed;
+}
+
+template <typename word>
+void store_lowest_first(char* at, word w) {
+  if constexpr (std::endian::native == std::endian::big) w = bytes_reversed(w);
+  std::memcpy(at, &w, sizeof w);
+}
+
 // -999 to 999 after a space (" -999"), left-aligned in the low bytes of a
 // word, with the length in its top byte: one load and one store a value.
 constexpr int small_limit = 999;
@@ -82,11 +98,11 @@ uint64_t eight_digits(uint32_t x) {
     constexpr uint64_t fraction_bits = (uint64_t{1} << 57) - 1;
     uint64_t y = uint64_t{u} * 1441151881u;
     uint32_t leading = leading_digits[y >> 57];
-    std::memcpy(at, &leading, 2);
+    store_lowest_first(at, static_cast<uint16_t>(leading));
     at += leading >> 24;
     for (ptrdiff_t pair = 0; pair < 4; ++pair) {
       y = (y & fraction_bits) * 100;
-      std::memcpy(at + 2 * pair, &digit_pairs[y >> 57], 2);
+      store_lowest_first(at + 2 * pair, digit_pairs[y >> 57]);
     }
     return at + 8;
   }
@@ -94,7 +110,7 @@ uint64_t eight_digits(uint32_t x) {
   uint64_t nonzero = ((digits & 0x0F0F0F0F0F0F0F0Fu) + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u;
   int zeros = std::countr_zero(nonzero | uint64_t{1} << 63) / 8;  // 0 to 7: "0" keeps one
   digits >>= 8 * zeros;
-  std::memcpy(at, &digits, sizeof digits);
+  store_lowest_first(at, digits);
   return at + 8 - zeros;
 }
 
@@ -120,7 +136,7 @@ char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
   while (v < end) {
     for (; v < end && is_short(*v, &index); ++v) {
       uint64_t word = spaced_small_numbers[index];
-      std::memcpy(at, &word, sizeof word);
+      store_lowest_first(at, word);
       at += word >> 56;
     }
     for (; v < end && !is_short(*v, &index); ++v) {
