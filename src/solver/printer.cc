@@ -53,11 +53,14 @@ constexpr auto spaced_small_numbers = [] {
   return table;
 }();
 
-constexpr auto digit_pairs = [] {
-  std::array<uint16_t, 100> pairs{};
-  for (int i = 0; i < 100; ++i)
-    pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
-  return pairs;
+// 0 to 9999 as four digits, leading zeros included, first digit lowest.
+constexpr auto four_digits = [] {
+  std::array<uint32_t, 10000> table{};
+  for (uint32_t i = 0; i < 10000; ++i) {
+    table[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 |
+               ('0' + i % 10) << 24;
+  }
+  return table;
 }();
 
 // 1 to 42, the first digits of a number of nine or ten: without a leading
@@ -89,10 +92,12 @@ uint64_t eight_digits(uint32_t x) {
 // Writes u in decimal at `at` and returns the end; writes up to 10 bytes.
 // Nine or ten digits come from one fixed-point number: u * ceil(2^57 / 10^8)
 // holds u / 10^8 above bit 57 and the rest as a fraction below it, too high
-// by less than 2^-27 < 10^-8, so each multiply by 100 brings the next two
-// digits above bit 57 exactly (checked against std::to_chars on all 2^32
-// values); each pair is stored after the first digits, whatever their count.
-// Fewer digits come as eight, shifted in the word past the leading zeros.
+// by less than 2^-27. Cut to 32 bits and raised by 2^-32, the fraction is
+// still never low and too high by less than 10^-8, so each multiply by 10^4
+// brings the next four digits above bit 32 exactly (checked against
+// std::to_chars on all 2^32 values); they are stored after the first digits,
+// whatever their count. Fewer digits come as eight, shifted in the word past
+// the leading zeros.
 [[gnu::always_inline]] inline char* write_magnitude(char* at, uint32_t u) {
   if (u >= 100000000) {
     constexpr uint64_t fraction_bits = (uint64_t{1} << 57) - 1;
@@ -100,10 +105,11 @@ uint64_t eight_digits(uint32_t x) {
     uint32_t leading = leading_digits[y >> 57];
     store_lowest_first(at, static_cast<uint16_t>(leading));
     at += leading >> 24;
-    for (ptrdiff_t pair = 0; pair < 4; ++pair) {
-      y = (y & fraction_bits) * 100;
-      store_lowest_first(at + 2 * pair, digit_pairs[y >> 57]);
-    }
+    uint64_t fraction = ((y & fraction_bits) >> 25) + 1;  // below 2^32
+    uint64_t scaled = fraction * 10000;
+    store_lowest_first(at, four_digits[scaled >> 32]);
+    scaled = (scaled & 0xFFFFFFFFu) * 10000;
+    store_lowest_first(at + 4, four_digits[scaled >> 32]);
     return at + 8;
   }
   uint64_t digits = eight_digits(u);
