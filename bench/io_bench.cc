@@ -18,8 +18,9 @@ using namespace mxcalc;
 
 namespace {
 
-// A 1000 x 1000 definition: values in -1000..1000 (range 0), or over the
-// whole int32 range (range 1).
+// A 1000 x 1000 definition: values in -1000..1000 (range 0), over the whole
+// int32 range (range 1), or in -10^7..10^7 (range 2, as products of small
+// values come out).
 std::string matrix_text(int64_t range) {
   std::mt19937 rng(3);
   std::string text = "A=[";
@@ -28,8 +29,10 @@ std::string matrix_text(int64_t range) {
     for (int c = 0; c < 1000; ++c) {
       if (c) text += ' ';
       uint32_t x = rng();
-      text +=
-          std::to_string(range == 0 ? static_cast<int>(x % 2001) - 1000 : static_cast<int32_t>(x));
+      int32_t value = range == 0   ? static_cast<int>(x % 2001) - 1000
+                      : range == 2 ? static_cast<int>(x % 20000001) - 10000000
+                                   : static_cast<int32_t>(x);
+      text += std::to_string(value);
     }
   }
   return text + "]\n\n";
@@ -65,7 +68,7 @@ void BM_print(benchmark::State& state) {
   release_table();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_print)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_print)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_evaluate_per_term(benchmark::State& state) {
   std::string defs;

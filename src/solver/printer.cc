@@ -74,19 +74,12 @@ constexpr auto leading_digits = [] {
 }();
 
 // The eight digits of x < 10^8, leading zeros included, as ASCII in one
-// word, first digit lowest. Split into halves, quarters and digits in
-// lanes of one word: each multiply-shift divides every lane at once (by
-// 10^4, 100 and 10, exact for these ranges: 109951163 / 2^40, 10486 / 2^20
-// and 103 / 2^10 are above 1 / 10^4, 1 / 100 and 1 / 10 by too little to
-// reach the next integer), and no product crosses into the next lane.
+// word, first digit lowest: two groups of four (x / 10^4 by a multiply-shift,
+// exact below 10^8: 109951163 / 2^40 is above 1 / 10^4 by too little to
+// reach the next integer).
 uint64_t eight_digits(uint32_t x) {
-  uint64_t halves = (uint64_t{x} * 109951163) >> 40;  // the first four digits
-  halves |= (x - halves * 10000) << 32;
-  uint64_t pairs = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
-  pairs |= (halves - pairs * 100) << 16;
-  uint64_t digits = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
-  digits |= (pairs - digits * 10) << 8;
-  return digits | 0x3030303030303030u;
+  uint32_t high = static_cast<uint32_t>((uint64_t{x} * 109951163) >> 40);
+  return four_digits[high] | uint64_t{four_digits[x - high * 10000]} << 32;
 }
 
 // Writes u in decimal at `at` and returns the end; writes up to 10 bytes.
