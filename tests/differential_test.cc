@@ -119,11 +119,13 @@ TEST(Differential, LargerSquareMatricesAndLongChains) {
 
 // Long rows of the kinds the 64-byte chunk read takes in groups of four:
 // short and full-width numbers, numbers joined by their signs ("1-2"), one
-// kind of white space or several, and now and then a token it must not take
+// kind of white space or several, wide gaps (two short numbers 12 bytes or
+// more apart), and now and then a token it must not take
 // (a doubled sign, a sign before white space, a stray byte, 17 to 150 digits),
 // anywhere in a chunk, also past its last white space.
 std::string dense_instance(random_input& gen) {
-  static const char* joins[] = {" ", " ", " ", " ", "  ", "\t", "-", "+", " -", " +", "\n "};
+  static const char* joins[] = {" ", " ",  " ",  " ",   "  ",     "\t",          "-",
+                                "+", " -", " +", "\n ", "      ", " \t \t \t \t"};
   static const char* sign_joins[] = {"-", "+", "-", "+", "-", " "};
   static const char* faults[] = {
       "--", "- ", "+-", "-\n", "x", ";", "12345678901234567", "99999999999999999999", "+ 1"};

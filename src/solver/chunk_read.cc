@@ -148,17 +148,15 @@ MXCALC_AVX2 void store_with_signs(int32_t* out, __m128i values, uint32_t signs,
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
 }
 
-// Converts the first 4 * groups numbers of the 64 bytes at p, whose first
-// and last digits are the set bits of starts and ends, each over the set bits
-// of digits and at most 16 digits long, into out; negates the k-th when bit k
-// of signs is set. Returns the byte after the last one's last digit.
-MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uint64_t starts,
-                                    uint64_t ends, uint32_t signs, int groups, int32_t* out,
-                                    const conversion_tables& t) {
-  uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+// Groups of short numbers, two in each 12 bytes, as long as they come, at
+// most groups of them; takes them from starts and ends and returns how many.
+// Unless checked, every group is known to be such (no number of five digits
+// or more, no five bytes between two numbers).
+template <bool checked>
+MXCALC_AVX2 int short_groups(const unsigned char* p, uint64_t digits, uint64_t long_runs,
+                             uint32_t signs, int groups, int32_t* out, uint64_t& starts,
+                             uint64_t& ends, unsigned& last_end, const conversion_tables& t) {
   int g = 0;
-  unsigned last_end = 0;
-  // Groups of short numbers, two in each 16 bytes, as long as they come.
   for (; g < groups; ++g) {
     uint64_t from_third = starts & (starts - 1);
     from_third &= from_third - 1;
@@ -170,9 +168,11 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
     unsigned span_a = static_cast<unsigned>(std::countr_zero(from_second_end)) - first;
     unsigned fourth_end = static_cast<unsigned>(std::countr_zero(from_fourth_end));
     unsigned span_b = fourth_end - third;
-    if (std::max(span_a, span_b) >= two_short_bytes) break;
+    if (checked && std::max(span_a, span_b) >= two_short_bytes) break;
     uint32_t window_a = (2u << span_a) - 1, window_b = (2u << span_b) - 1;
-    if ((((long_runs >> first) & window_a) | ((long_runs >> third) & window_b)) != 0) break;
+    if (checked && (((long_runs >> first) & window_a) | ((long_runs >> third) & window_b)) != 0) {
+      break;
+    }
     __m128i values =
         four_short_values(p + first, static_cast<uint32_t>(digits >> first) & window_a, p + third,
                           static_cast<uint32_t>(digits >> third) & window_b, t);
@@ -181,6 +181,34 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
     starts &= starts - 1;
     ends = from_fourth_end & (from_fourth_end - 1);
     last_end = fourth_end;
+  }
+  return g;
+}
+
+// Converts the first 4 * groups numbers of the 64 bytes at p, whose first
+// and last digits are the set bits of starts and ends, each over the set bits
+// of digits and at most 16 digits long, into out; negates the k-th when bit k
+// of signs is set. Returns the byte after the last one's last digit.
+MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uint64_t starts,
+                                    uint64_t ends, uint32_t signs, int groups, int32_t* out,
+                                    const conversion_tables& t) {
+  uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+  unsigned last_end = 0;
+  int g = 0;
+  if (long_runs == 0) {
+    // Two numbers of at most four digits with at most four bytes between them
+    // always lie within 12 bytes: then no group needs a check of its own.
+    uint64_t others = ~digits;
+    uint64_t wide_gaps = others & (others >> 1);
+    wide_gaps &= (wide_gaps >> 2) & (others >> 4);  // bit i: five non-digits from byte i on
+    g = wide_gaps == 0 ? short_groups<false>(p, digits, long_runs, signs, groups, out, starts, ends,
+                                             last_end, t)
+                       : short_groups<true>(p, digits, long_runs, signs, groups, out, starts, ends,
+                                            last_end, t);
+  } else if (((long_runs >> std::countr_zero(starts)) & 1) == 0) {
+    // Short numbers and long ones: each group checked. (When a long one comes
+    // first, the chunk is likely all long ones, and goes straight below.)
+    g = short_groups<true>(p, digits, long_runs, signs, groups, out, starts, ends, last_end, t);
   }
   // The rest, of any length.
   for (; g < groups; ++g) {
