@@ -53,15 +53,22 @@ constexpr auto spaced_small_numbers = [] {
   return table;
 }();
 
-// 0 to 9999 as four digits, leading zeros included, first digit lowest.
-constexpr auto four_digits = [] {
-  std::array<uint32_t, 10000> table{};
-  for (uint32_t i = 0; i < 10000; ++i) {
-    table[i] = ('0' + i / 1000) | ('0' + i / 100 % 10) << 8 | ('0' + i / 10 % 10) << 16 |
-               ('0' + i % 10) << 24;
-  }
-  return table;
+// 0 to 99 as two digits, first digit lowest.
+constexpr auto digit_pairs = [] {
+  std::array<uint16_t, 100> pairs{};
+  for (uint32_t i = 0; i < 100; ++i)
+    pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+  return pairs;
 }();
+
+// 0 to 9999 as four digits, leading zeros included, first digit lowest: two
+// pairs (g / 100 by a multiply-shift, exact below 10^4: 5243 / 2^19 is above
+// 1 / 100 by too little to reach the next integer). A table of all 10,000
+// would be quicker, but its 40 KB show in the peak memory of small runs.
+uint32_t four_digits(uint32_t g) {
+  uint32_t high = (g * 5243) >> 19;
+  return digit_pairs[high] | uint32_t{digit_pairs[g - high * 100]} << 16;
+}
 
 // 1 to 42, the first digits of a number of nine or ten: without a leading
 // zero, their count in the top byte.
@@ -79,7 +86,7 @@ constexpr auto leading_digits = [] {
 // reach the next integer).
 uint64_t eight_digits(uint32_t x) {
   uint32_t high = static_cast<uint32_t>((uint64_t{x} * 109951163) >> 40);
-  return four_digits[high] | uint64_t{four_digits[x - high * 10000]} << 32;
+  return four_digits(high) | uint64_t{four_digits(x - high * 10000)} << 32;
 }
 
 // Writes u in decimal at `at` and returns the end; writes up to 10 bytes.
@@ -100,9 +107,9 @@ uint64_t eight_digits(uint32_t x) {
     at += leading >> 24;
     uint64_t fraction = ((y & fraction_bits) >> 25) + 1;  // below 2^32
     uint64_t scaled = fraction * 10000;
-    store_lowest_first(at, four_digits[scaled >> 32]);
+    store_lowest_first(at, four_digits(static_cast<uint32_t>(scaled >> 32)));
     scaled = (scaled & 0xFFFFFFFFu) * 10000;
-    store_lowest_first(at + 4, four_digits[scaled >> 32]);
+    store_lowest_first(at + 4, four_digits(static_cast<uint32_t>(scaled >> 32)));
     return at + 8;
   }
   uint64_t digits = eight_digits(u);
