@@ -246,7 +246,6 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
     chunk_classes c = classify_chunk(chunk);
     if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) break;
     int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
-    uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
     uint64_t sign_without_digit = (c.signs << 1) & ~c.digits;
     uint64_t sixteen = c.digits & (c.digits >> 1);
     sixteen &= sixteen >> 2;
@@ -264,7 +263,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
       taken = static_cast<int>(
           convert_groups(chunk, c.digits, starts, ends, signs, complete / 4, values, t));
       run.values += complete & ~3;
-    } else if (complete > 0) {
+    } else if (complete > 0) {  // the numbers before the last white space
+      uint64_t kept = taken == 64 ? ~uint64_t{0} : (uint64_t{1} << taken) - 1;
       starts &= kept;
       run.values += __builtin_popcountll(starts);
       uint64_t kept_ends = ends & kept;

@@ -150,7 +150,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   int32_t* const out_end = buf.data + buf.cap;
   bool row_ended = false;
   const unsigned char* next_chunk = p;  // where a chunk read is worth trying again
-  bool long_numbers = false;            // the last one had more than four digits
+  bool long_numbers = false;            // the word read took more than five bytes for the last one
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {

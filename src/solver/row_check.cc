@@ -112,11 +112,7 @@ int scan_chunk(row_state& st, const unsigned char* p, int* used) {
       *used = at + 1;
       return done;
     }
-    if (at == 63) {
-      *used = chunk_bytes;
-      return 0;
-    }
-    ahead = ~uint64_t{0} << (at + 1);
+    ahead = (~uint64_t{0} << at) << 1;  // none left after byte 63
   }
 }
 

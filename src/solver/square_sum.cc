@@ -109,17 +109,9 @@ constexpr auto operator_indexes = [] {
   return table;
 }();
 
+// The index of a code from read_operator (whose codes are the bytes themselves).
 int operator_index(int code) {
-  switch (code) {
-    case op_times:
-      return times_index;
-    case op_plus:
-      return plus_index;
-    case op_minus:
-      return minus_index;
-    default:
-      return end_index;
-  }
+  return code == OP_END ? int{end_index} : operator_indexes.index[code];
 }
 
 // Multiplies a factor into the term; when the operator after it ends the
@@ -162,7 +154,8 @@ MXCALC_SQUARE_TARGET int square_sum(byte_cursor& in, square4* sum) {
     if (load_operand(in, &m) != status_ok) return status_invalid;
     int code = read_operator(in);
     if (code == status_invalid) return status_invalid;
-    take_factor(st, factors[m->name - 'A'], operator_effects[operator_index(code)]);
+    take_factor(st, *factor_of_byte[static_cast<unsigned char>(m->name)],
+                operator_effects[operator_index(code)]);
     if (code == OP_END) break;
   }
   *sum = st.total;
