@@ -63,12 +63,34 @@ constexpr auto digit_pairs = [] {
 
 // 0 to 9999 as four digits, leading zeros included, first digit lowest: two
 // pairs (g / 100 by a multiply-shift, exact below 10^4: 5243 / 2^19 is above
-// 1 / 100 by too little to reach the next integer). A table of all 10,000
-// would be quicker, but its 40 KB show in the peak memory of small runs.
-uint32_t four_digits(uint32_t g) {
+// 1 / 100 by too little to reach the next integer).
+uint32_t four_digits_from_pairs(uint32_t g) {
   uint32_t high = (g * 5243) >> 19;
   return digit_pairs[high] | uint32_t{digit_pairs[g - high * 100]} << 16;
 }
+
+// All 10,000 groups of four, one load each. The table is filled only before
+// a large result is printed: its 40 KB would show in the peak memory of small
+// runs, so it lives in zero-filled memory that no page backs until then.
+uint32_t four_digit_table[10000];
+
+void fill_four_digit_table() {
+  static bool filled = false;
+  if (filled) return;
+  for (uint32_t g = 0; g < 10000; ++g) four_digit_table[g] = four_digits_from_pairs(g);
+  filled = true;
+}
+
+// Where the groups of four come from.
+struct pairs_digits {
+  static uint32_t four(uint32_t g) { return four_digits_from_pairs(g); }
+};
+struct table_digits {
+  static uint32_t four(uint32_t g) { return four_digit_table[g]; }
+};
+
+// Results of at least this many values are printed from the table.
+constexpr int64_t table_values = 16384;
 
 // 1 to 42, the first digits of a number of nine or ten: without a leading
 // zero, their count in the top byte.
@@ -84,9 +106,10 @@ constexpr auto leading_digits = [] {
 // word, first digit lowest: two groups of four (x / 10^4 by a multiply-shift,
 // exact below 10^8: 109951163 / 2^40 is above 1 / 10^4 by too little to
 // reach the next integer).
+template <typename digits>
 uint64_t eight_digits(uint32_t x) {
   uint32_t high = static_cast<uint32_t>((uint64_t{x} * 109951163) >> 40);
-  return four_digits(high) | uint64_t{four_digits(x - high * 10000)} << 32;
+  return digits::four(high) | uint64_t{digits::four(x - high * 10000)} << 32;
 }
 
 // Writes u in decimal at `at` and returns the end; writes up to 10 bytes.
@@ -98,6 +121,7 @@ uint64_t eight_digits(uint32_t x) {
 // std::to_chars on all 2^32 values); they are stored after the first digits,
 // whatever their count. Fewer digits come as eight, shifted in the word past
 // the leading zeros.
+template <typename digits>
 [[gnu::always_inline]] inline char* write_magnitude(char* at, uint32_t u) {
   if (u >= 100000000) {
     constexpr uint64_t fraction_bits = (uint64_t{1} << 57) - 1;
@@ -107,25 +131,26 @@ uint64_t eight_digits(uint32_t x) {
     at += leading >> 24;
     uint64_t fraction = ((y & fraction_bits) >> 25) + 1;  // below 2^32
     uint64_t scaled = fraction * 10000;
-    store_lowest_first(at, four_digits(static_cast<uint32_t>(scaled >> 32)));
+    store_lowest_first(at, digits::four(static_cast<uint32_t>(scaled >> 32)));
     scaled = (scaled & 0xFFFFFFFFu) * 10000;
-    store_lowest_first(at + 4, four_digits(static_cast<uint32_t>(scaled >> 32)));
+    store_lowest_first(at + 4, digits::four(static_cast<uint32_t>(scaled >> 32)));
     return at + 8;
   }
-  uint64_t digits = eight_digits(u);
-  uint64_t nonzero = ((digits & 0x0F0F0F0F0F0F0F0Fu) + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u;
+  uint64_t text = eight_digits<digits>(u);
+  uint64_t nonzero = ((text & 0x0F0F0F0F0F0F0F0Fu) + 0x7F7F7F7F7F7F7F7Fu) & 0x8080808080808080u;
   int zeros = std::countr_zero(nonzero | uint64_t{1} << 63) / 8;  // 0 to 7: "0" keeps one
-  digits >>= 8 * zeros;
-  store_lowest_first(at, digits);
+  text >>= 8 * zeros;
+  store_lowest_first(at, text);
   return at + 8 - zeros;
 }
 
 // Writes v in decimal at `at` and returns the end; writes up to 11 bytes.
+template <typename digits>
 [[gnu::always_inline]] inline char* write_value(char* at, int32_t v) {
   uint32_t negative = v < 0;
   *at = '-';
   uint32_t u = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  return write_magnitude(at + negative, u);
+  return write_magnitude<digits>(at + negative, u);
 }
 
 // Whether v is in the table of spaced short numbers; sets *index.
@@ -137,6 +162,7 @@ bool is_short(int32_t v, uint32_t* index) {
 // Writes " " and each value of [v, end) at `at`; returns the end. Runs of
 // short numbers and of long ones each have their own loop, so that the
 // short ones' loop stays a load, a store and an add.
+template <typename digits>
 char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
   uint32_t index;
   while (v < end) {
@@ -147,7 +173,7 @@ char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
     }
     for (; v < end && !is_short(*v, &index); ++v) {
       *at = ' ';
-      at = write_value(at + 1, *v);
+      at = write_value<digits>(at + 1, *v);
     }
   }
   return at;
@@ -155,6 +181,7 @@ char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
 
 // A row's values, as many at a time as surely fit in the sink, each written
 // with no check of its own.
+template <typename digits>
 void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
   bool first = true;
   while (v < row_end) {
@@ -166,12 +193,21 @@ void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
     char* at = sink_reserve(out, value_room);
     const int32_t* batch_end = v + batch;
     if (first) {
-      at = write_value(at, *v++);
+      at = write_value<digits>(at, *v++);
       first = false;
     }
-    at = write_spaced_values(at, v, batch_end);
+    at = write_spaced_values<digits>(at, v, batch_end);
     v = batch_end;
     sink_commit(out, at);
+  }
+}
+
+template <typename digits>
+void print_rows(const matrix_t& m, output_sink& out) {
+  for (int32_t r = 0; r < m.rows; ++r) {
+    if (r > 0) sink_write(out, "; ");
+    const int32_t* row = m.data + int64_t{r} * m.cols;
+    print_row<digits>(row, row + m.cols, out);
   }
 }
 
@@ -179,10 +215,11 @@ void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
 
 void print_result(const matrix_t& m, output_sink& out) {
   sink_put(out, '[');
-  for (int32_t r = 0; r < m.rows; ++r) {
-    if (r > 0) sink_write(out, "; ");
-    const int32_t* row = m.data + int64_t{r} * m.cols;
-    print_row(row, row + m.cols, out);
+  if (int64_t{m.rows} * m.cols >= table_values) {
+    fill_four_digit_table();
+    print_rows<table_digits>(m, out);
+  } else {
+    print_rows<pairs_digits>(m, out);
   }
   sink_write(out, "]\n");
 }

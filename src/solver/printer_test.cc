@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <random>
 #include <string>
@@ -39,8 +40,19 @@ TEST(Printer, ShapesAndValuesAtEveryLengthBoundary) {
   EXPECT_EQ(printed(1, static_cast<int32_t>(values.size()), values), expected);
 }
 
+std::string to_chars_line(const std::vector<int32_t>& values) {
+  std::string line = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    char digits[16];
+    if (i) line += ' ';
+    line.append(digits, std::to_chars(digits, digits + 16, values[i]).ptr);
+  }
+  return line + "]\n";
+}
+
 // Every length from 1 to 10 digits, both signs, each side of every power of
-// ten, and random values over the whole range.
+// ten, and random values over the whole range; printed as one large result
+// and as many small ones, which take their digits from different places.
 TEST(Printer, AgreesWithToCharsOnEveryLengthAndManyValues) {
   std::vector<int32_t> values{INT32_MIN, INT32_MAX, 0, -1};
   for (int64_t power = 1; power <= 1000000000; power *= 10) {
@@ -55,13 +67,13 @@ TEST(Printer, AgreesWithToCharsOnEveryLengthAndManyValues) {
     values.push_back(static_cast<int32_t>(r >> (r % 32)));  // every length often
     values.push_back(static_cast<int32_t>(r));
   }
-  std::string expected = "[";
-  for (size_t i = 0; i < values.size(); ++i) {
-    char digits[16];
-    if (i) expected += ' ';
-    expected.append(digits, std::to_chars(digits, digits + 16, values[i]).ptr);
+  EXPECT_TRUE(printed(1, static_cast<int32_t>(values.size()), values) == to_chars_line(values));
+  const size_t small = 1000;
+  for (size_t from = 0; from < values.size(); from += small) {
+    std::vector<int32_t> part(values.begin() + from,
+                              values.begin() + std::min(values.size(), from + small));
+    ASSERT_EQ(printed(1, static_cast<int32_t>(part.size()), part), to_chars_line(part));
   }
-  EXPECT_TRUE(printed(1, static_cast<int32_t>(values.size()), values) == expected + "]\n");
 }
 
 TEST(Printer, ALineLongerThanTheSinkBufferComesOutWhole) {
