@@ -15,20 +15,22 @@ using namespace mxcalc;
 
 namespace {
 
-std::vector<uint32_t> random_words(size_t count) {
+// Values in -50..49, as exercises give them, or over the whole 32-bit range,
+// as the results of earlier products are.
+std::vector<uint32_t> random_words(size_t count, bool wide) {
   std::mt19937 rng(1);
   std::vector<uint32_t> v(count);
-  for (uint32_t& x : v) x = rng() % 100 - 50;
+  for (uint32_t& x : v) x = wide ? rng() : rng() % 100 - 50;
   return v;
 }
 
-void run_kernel(benchmark::State& state, product_kernel kernel) {
+void run_kernel(benchmark::State& state, product_kernel kernel, bool wide = false) {
   if (kernel == nullptr) {
     state.SkipWithError("kernel not available on this machine");
     return;
   }
   size_t n = static_cast<size_t>(state.range(0));
-  auto a = random_words(n * n), b = random_words(n * n);
+  auto a = random_words(n * n, wide), b = random_words(n * n, wide);
   std::vector<uint32_t> c(n * n);
   for (auto _ : state) {
     kernel(a.data(), b.data(), c.data(), n, n, n, product_mode::overwrite);
@@ -40,10 +42,14 @@ void run_kernel(benchmark::State& state, product_kernel kernel) {
 void BM_product_best(benchmark::State& state) {
   run_kernel(state, best_kernel());
 }
+void BM_product_best_wide(benchmark::State& state) {
+  run_kernel(state, best_kernel(), true);
+}
 void BM_product_portable(benchmark::State& state) {
   run_kernel(state, multiply_add_portable);
 }
 BENCHMARK(BM_product_best)->Arg(64)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_best_wide)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 #if MXCALC_BENCH_EIGEN

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/short_product.h"
+
 // MXCALC_PORTABLE (the build option of that name) keeps every ISA-specific
 // variant out, so that the portable code is what runs on any machine.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
@@ -229,6 +231,7 @@ __attribute__((noinline)) void large_portable(const uint32_t* a, const uint32_t*
 MXCALC_TARGET_AVX2 __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
                                                              uint32_t* c, size_t m, size_t k,
                                                              size_t n, product_mode mode) {
+  if (multiply_add_short(a, b, c, m, k, n, mode)) return;
   large_body(a, b, c, m, k, n, mode, true);
 }
 

@@ -2,6 +2,8 @@
 // order row, column, inner index, at sizes around the tile edges.
 #include "solver/product_kernel.h"
 
+#include "solver/short_product.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -79,6 +81,105 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
       auto expected = plain_product(a, b, c, s.m, s.k, s.n, product_mode::subtract);
       kernel(a.data(), b.data(), c.data(), s.m, s.k, s.n, product_mode::subtract);
       ASSERT_EQ(c, expected);
+    }
+  }
+}
+
+bool short_products_run_here() {
+#if defined(__x86_64__) && !defined(MXCALC_PORTABLE)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+// Values of 16 bits, the extremes often: -32768 * -32768 twice is 2^31,
+// which wraps to -2^31 in the sum of a pair, as it must. Large enough to take
+// the 16-bit product where it runs; odd inner sizes, partial tiles.
+TEST(ProductKernel, ShortValuesGiveThePlainLoopsProducts) {
+  struct {
+    size_t m, k, n;
+  } shapes[] = {{64, 64, 64}, {65, 63, 67}, {7, 1001, 40}, {100, 31, 97}, {13, 2600, 8}};
+  std::mt19937 rng(13);
+  for (const auto& s : shapes) {
+    for (int fill = 0; fill < 3; ++fill) {
+      auto short_words = [&](size_t count) {
+        std::vector<uint32_t> v(count);
+        for (uint32_t& x : v) {
+          uint32_t r = rng();
+          x = fill == 0   ? 0xFFFF8000u                          // all -32768
+              : fill == 1 ? (r % 4 == 0 ? 32767u : 0xFFFF8000u)  // the two extremes
+                          : static_cast<uint32_t>(static_cast<int16_t>(r));
+        }
+        return v;
+      };
+      auto a = short_words(s.m * s.k), b = short_words(s.k * s.n);
+      for (product_mode mode :
+           {product_mode::overwrite, product_mode::add, product_mode::subtract}) {
+        SCOPED_TRACE(std::to_string(s.m) + "x" + std::to_string(s.k) + "x" + std::to_string(s.n) +
+                     " fill " + std::to_string(fill) + " mode " +
+                     std::to_string(static_cast<int>(mode)));
+        auto c = random_words(rng, s.m * s.n);
+        auto expected = plain_product(a, b, c, s.m, s.k, s.n, mode);
+        auto direct = c;
+        ASSERT_EQ(multiply_add_short(a.data(), b.data(), direct.data(), s.m, s.k, s.n, mode),
+                  short_products_run_here());
+        if (short_products_run_here()) {
+          ASSERT_EQ(direct, expected);
+        }
+        for (const auto& [name, kernel] : kernels()) {
+          auto through_kernel = c;
+          kernel(a.data(), b.data(), through_kernel.data(), s.m, s.k, s.n, mode);
+          ASSERT_EQ(through_kernel, expected) << name;
+        }
+      }
+    }
+  }
+}
+
+// One value out of 16 bits anywhere in either factor turns the 16-bit
+// product down, c untouched, and the kernel still gets the product right.
+TEST(ProductKernel, OneWideValueTurnsTheShortProductDown) {
+  const size_t m = 70, k = 66, n = 64;
+  std::mt19937 rng(17);
+  for (uint32_t wide : {32768u, 0xFFFF7FFFu, 0x80000000u}) {
+    for (bool in_a : {true, false}) {
+      for (int where = 0; where < 4; ++where) {  // first, each side of 1024, last
+        std::vector<uint32_t> a(m * k), b(k * n);
+        for (uint32_t& x : a) x = rng() % 200 - 100;
+        for (uint32_t& x : b) x = rng() % 200 - 100;
+        auto& factor = in_a ? a : b;
+        const size_t positions[] = {0, 1023, 1024, factor.size() - 1};
+        factor[positions[where]] = wide;
+        auto c = random_words(rng, m * n);
+        auto expected = plain_product(a, b, c, m, k, n, product_mode::add);
+        auto untouched = c;
+        ASSERT_FALSE(multiply_add_short(a.data(), b.data(), c.data(), m, k, n, product_mode::add));
+        ASSERT_EQ(c, untouched);
+        best_kernel()(a.data(), b.data(), c.data(), m, k, n, product_mode::add);
+        ASSERT_EQ(c, expected) << wide << " at " << positions[where] << (in_a ? " of a" : " of b");
+      }
+    }
+  }
+}
+
+TEST(ProductKernel, SixteenBitValuesAreToldFromWiderOnes) {
+  struct {
+    uint32_t value;
+    bool fits;
+  } cases[] = {{0, true},           {32767, true},        {0xFFFF8000u, true},
+               {0xFFFFFFFFu, true}, {32768, false},       {0xFFFF7FFFu, false},
+               {65535, false},      {0x80000000u, false}, {0x7FFFFFFFu, false},
+               {0x00010000u, false}};
+  for (const auto& one : cases) {
+    for (size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{1031}, size_t{2100}}) {
+      for (size_t at : {size_t{0}, count / 2, count - 1}) {
+        std::vector<uint32_t> v(count, 5);
+        v[at] = one.value;
+        EXPECT_EQ(fits_in_16_bits(v.data(), count), one.fits)
+            << one.value << " at " << at << " of " << count;
+      }
     }
   }
 }

@@ -1,0 +1,227 @@
+#include "solver/short_product.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+#define MXCALC_HAVE_SHORT_PRODUCT 1
+#include <immintrin.h>
+#else
+#define MXCALC_HAVE_SHORT_PRODUCT 0
+#endif
+
+namespace mxcalc {
+
+namespace {
+
+// A value of 16 bits, v + 2^15 taken mod 2^32, is below 2^16.
+constexpr uint32_t short_bias = 0x8000;
+
+bool fits_plain(const uint32_t* v, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if ((v[i] + short_bias) >> 16 != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+#if MXCALC_HAVE_SHORT_PRODUCT
+
+namespace {
+
+#define MXCALC_AVX2 __attribute__((target("avx2")))
+#define MXCALC_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+constexpr size_t tile_rows = 6;
+constexpr size_t tile_cols = 16;
+
+// Below this many multiply-adds the checks and the copies cost more than the
+// faster multiplies save.
+constexpr size_t min_short_product = 64 * 64 * 64;
+
+// Checks 1024 values at a time, so that a matrix of large values is turned
+// down after its first few.
+MXCALC_AVX2 bool fits_avx2(const uint32_t* v, size_t count) {
+  const __m256i bias = _mm256_set1_epi32(short_bias);
+  size_t i = 0;
+  while (count - i >= 8) {
+    size_t block_end = i + std::min<size_t>((count - i) & ~size_t{7}, 1024);
+    __m256i high = _mm256_setzero_si256();
+    for (; i < block_end; i += 8) {
+      __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+      high = _mm256_or_si256(high, _mm256_srli_epi32(_mm256_add_epi32(x, bias), 16));
+    }
+    if (!_mm256_testz_si256(high, high)) return false;
+  }
+  return fits_plain(v + i, count - i);
+}
+
+// a's rows in 16 bits, each padded with a zero to an even length, so that
+// the values at p and p + 1 (p even) are one 32-bit word.
+void pack_rows(const uint32_t* a, size_t m, size_t k, size_t padded_k, int16_t* to) {
+  for (size_t i = 0; i < m; ++i) {
+    for (size_t p = 0; p < k; ++p) to[i * padded_k + p] = static_cast<int16_t>(a[i * k + p]);
+    if (padded_k > k) to[i * padded_k + k] = 0;
+  }
+}
+
+// Columns [j0, j0 + w) of b in 16 bits, rows two by two: for each pair of
+// rows, each column's two values side by side, zero past b's edges.
+void pack_pair_panel(const uint32_t* b, size_t k, size_t n, size_t j0, size_t w, size_t pairs,
+                     int16_t* panel) {
+  for (size_t pair = 0; pair < pairs; ++pair) {
+    int16_t* to = panel + pair * 2 * tile_cols;
+    for (size_t half = 0; half < 2; ++half) {
+      size_t p = 2 * pair + half;
+      for (size_t j = 0; j < tile_cols; ++j) {
+        to[2 * j + half] = p < k && j < w ? static_cast<int16_t>(b[p * n + j0 + j]) : 0;
+      }
+    }
+  }
+}
+
+MXCALC_AVX2_INLINE __m256i load8(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+MXCALC_AVX2_INLINE void store8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// c[0..H) x [0..16) += a[0..H) x [0..2 pairs) * panel. A pair of a's values
+// times a column's pair is two products and their sum, exact mod 2^32. To
+// subtract, the tile is negated before and after: c - x = -(-c + x).
+template <size_t H>
+MXCALC_AVX2_INLINE void short_tile(const int16_t* a, size_t lda, const int16_t* panel, size_t pairs,
+                                   uint32_t* c, size_t ldc, bool subtract) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i acc[H][2];
+  for (size_t r = 0; r < H; ++r) {
+    for (size_t half = 0; half < 2; ++half) {
+      __m256i x = load8(c + r * ldc + 8 * half);
+      acc[r][half] = subtract ? _mm256_sub_epi32(zero, x) : x;
+    }
+  }
+  for (size_t pair = 0; pair < pairs; ++pair) {
+    __m256i b0 = load8(panel + pair * 2 * tile_cols);
+    __m256i b1 = load8(panel + pair * 2 * tile_cols + tile_cols);
+    for (size_t r = 0; r < H; ++r) {
+      int32_t two;
+      std::memcpy(&two, a + r * lda + 2 * pair, sizeof two);
+      __m256i ar = _mm256_set1_epi32(two);
+      acc[r][0] = _mm256_add_epi32(acc[r][0], _mm256_madd_epi16(ar, b0));
+      acc[r][1] = _mm256_add_epi32(acc[r][1], _mm256_madd_epi16(ar, b1));
+    }
+  }
+  for (size_t r = 0; r < H; ++r) {
+    for (size_t half = 0; half < 2; ++half) {
+      __m256i x = acc[r][half];
+      store8(c + r * ldc + 8 * half, subtract ? _mm256_sub_epi32(zero, x) : x);
+    }
+  }
+}
+
+MXCALC_AVX2_INLINE void short_tile_rows(size_t h, const int16_t* a, size_t lda,
+                                        const int16_t* panel, size_t pairs, uint32_t* c, size_t ldc,
+                                        bool subtract) {
+  switch (h) {
+    case 6:
+      short_tile<6>(a, lda, panel, pairs, c, ldc, subtract);
+      break;
+    case 5:
+      short_tile<5>(a, lda, panel, pairs, c, ldc, subtract);
+      break;
+    case 4:
+      short_tile<4>(a, lda, panel, pairs, c, ldc, subtract);
+      break;
+    case 3:
+      short_tile<3>(a, lda, panel, pairs, c, ldc, subtract);
+      break;
+    case 2:
+      short_tile<2>(a, lda, panel, pairs, c, ldc, subtract);
+      break;
+    default:
+      short_tile<1>(a, lda, panel, pairs, c, ldc, subtract);
+      break;
+  }
+}
+
+MXCALC_AVX2 void short_body(const int16_t* a16, size_t padded_k, const uint32_t* b, uint32_t* c,
+                            size_t m, size_t k, size_t n, bool subtract, int16_t* panel) {
+  size_t pairs = padded_k / 2;
+  uint32_t edge[tile_rows * tile_cols];
+  for (size_t j0 = 0; j0 < n; j0 += tile_cols) {
+    size_t w = std::min(tile_cols, n - j0);
+    pack_pair_panel(b, k, n, j0, w, pairs, panel);
+    for (size_t i0 = 0; i0 < m; i0 += tile_rows) {
+      size_t h = std::min(tile_rows, m - i0);
+      const int16_t* a_rows = a16 + i0 * padded_k;
+      uint32_t* c_tile = c + i0 * n + j0;
+      if (w == tile_cols) {
+        short_tile_rows(h, a_rows, padded_k, panel, pairs, c_tile, n, subtract);
+        continue;
+      }
+      // A partial panel goes through a full-width copy of its tile.
+      for (size_t r = 0; r < h; ++r) {
+        std::memcpy(edge + r * tile_cols, c_tile + r * n, w * sizeof(uint32_t));
+      }
+      short_tile_rows(h, a_rows, padded_k, panel, pairs, edge, tile_cols, subtract);
+      for (size_t r = 0; r < h; ++r) {
+        std::memcpy(c_tile + r * n, edge + r * tile_cols, w * sizeof(uint32_t));
+      }
+    }
+  }
+}
+
+bool has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+}  // namespace
+
+bool fits_in_16_bits(const uint32_t* v, size_t count) {
+  return has_avx2() ? fits_avx2(v, count) : fits_plain(v, count);
+}
+
+bool multiply_add_short(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                        size_t n, product_mode mode) {
+  if (m * k * n < min_short_product || n < 8 || !has_avx2()) return false;
+  if (!fits_avx2(a, m * k) || !fits_avx2(b, k * n)) return false;
+  size_t padded_k = k + (k & 1);
+  auto* a16 = static_cast<int16_t*>(std::malloc(m * padded_k * sizeof(int16_t)));
+  auto* panel = static_cast<int16_t*>(std::malloc(padded_k * tile_cols * sizeof(int16_t)));
+  bool ready = a16 != nullptr && panel != nullptr;
+  if (ready) {
+    if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
+    pack_rows(a, m, k, padded_k, a16);
+    short_body(a16, padded_k, b, c, m, k, n, mode == product_mode::subtract, panel);
+  }
+  std::free(a16);
+  std::free(panel);
+  return ready;
+}
+
+}  // namespace mxcalc
+
+#else
+
+namespace mxcalc {
+
+bool fits_in_16_bits(const uint32_t* v, size_t count) {
+  return fits_plain(v, count);
+}
+
+bool multiply_add_short(const uint32_t*, const uint32_t*, uint32_t*, size_t, size_t, size_t,
+                        product_mode) {
+  return false;
+}
+
+}  // namespace mxcalc
+
+#endif
