@@ -207,11 +207,7 @@ bool multiply_add_short(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
   return ready;
 }
 
-}  // namespace mxcalc
-
 #else
-
-namespace mxcalc {
 
 bool fits_in_16_bits(const uint32_t* v, size_t count) {
   return fits_plain(v, count);
@@ -222,6 +218,6 @@ bool multiply_add_short(const uint32_t*, const uint32_t*, uint32_t*, size_t, siz
   return false;
 }
 
-}  // namespace mxcalc
-
 #endif
+
+}  // namespace mxcalc
