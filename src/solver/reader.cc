@@ -151,10 +151,11 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   bool row_ended = false;
   const unsigned char* next_chunk = p;  // where a chunk read is worth trying again
   bool long_numbers = false;            // the word read took more than five bytes for the last one
+  const bool chunks = chunk_classes_available();
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
-      if (p >= next_chunk && chunk_classes_available()) {
+      if (chunks && p >= next_chunk) {
         chunk_run run = read_chunks(p, available(at), out, static_cast<size_t>(out_end - out));
         p += run.bytes;
         out += run.values;
