@@ -69,27 +69,29 @@ void pad_factors(int n) {
   }
 }
 
-// The sum, and the left factor of the next product: the term so far, or the
-// identity when the next factor starts a term.
+// The sum, and the left factor of the next product: the term so far, or,
+// when the next factor starts a term, the identity, negated if the term is
+// subtracted: so the term comes out with its sign.
 struct square_state {
   square4 left, total;
-  lanes8 negative;  // all ones: the term in progress is subtracted
 };
 
 constexpr square4 identity{lanes8{1, 0, 0, 0, 0, 1, 0, 0}, lanes8{0, 0, 1, 0, 0, 0, 0, 1}};
+constexpr square4 negated_identity{lanes8{} - identity.rows01, lanes8{} - identity.rows23};
 
 // What the operator after a factor does, as masks: whether it ends the term
-// (ends, and keep its complement), whether the next term is subtracted, and
-// the identity where it ends the term.
+// (ends, and keep its complement), and where it does, the start of the next.
 struct operator_masks {
-  lanes8 ends, keep, minus;
+  lanes8 ends, keep;
   square4 start;
 };
 
 constexpr operator_masks masks_for(bool ends, bool minus) {
   lanes8 all = lanes8{} - 1;
-  return {ends ? all : lanes8{}, ends ? lanes8{} : all, minus ? all : lanes8{},
-          ends ? identity : square4{}};
+  return {ends ? all : lanes8{}, ends ? lanes8{} : all,
+          !ends   ? square4{}
+          : minus ? negated_identity
+                  : identity};
 }
 
 // By operator index: none, "*", "+", "-", the end of the expression.
@@ -115,15 +117,14 @@ int operator_index(int code) {
 }
 
 // Multiplies a factor into the term; when the operator after it ends the
-// term, adds the term to the sum, negated or not, and starts the next from
-// the identity. All by masks: no branch on where terms end.
+// term, adds the term to the sum and starts the next from the (signed)
+// identity. All by masks: no branch on where terms end.
 MXCALC_SQUARE_INLINE void take_factor(square_state& st, const doubled_rows& x,
                                       const operator_masks& op) {
   lanes8 term01 = times_rows(st.left.rows01, x);
   lanes8 term23 = times_rows(st.left.rows23, x);
-  st.total.rows01 += ((term01 ^ st.negative) - st.negative) & op.ends;
-  st.total.rows23 += ((term23 ^ st.negative) - st.negative) & op.ends;
-  st.negative = (st.negative & op.keep) | op.minus;
+  st.total.rows01 += term01 & op.ends;
+  st.total.rows23 += term23 & op.ends;
   st.left.rows01 = (term01 & op.keep) | op.start.rows01;
   st.left.rows23 = (term23 & op.keep) | op.start.rows23;
 }
@@ -147,7 +148,7 @@ MXCALC_SQUARE_TARGET __attribute__((noinline)) const unsigned char* take_plain_f
 }
 
 MXCALC_SQUARE_TARGET int square_sum(byte_cursor& in, square4* sum) {
-  square_state st{identity, square4{}, lanes8{}};
+  square_state st{identity, square4{}};
   for (;;) {
     in.cur = take_plain_factors(in.cur, in.end, st);
     const matrix_t* m;
