@@ -39,7 +39,7 @@ constexpr size_t tile_cols = 16;
 
 // Below this many multiply-adds the checks and the copies cost more than the
 // faster multiplies save.
-constexpr size_t min_short_product = 64 * 64 * 64;
+constexpr size_t min_short_product = size_t{64} * 64 * 64;
 
 // Checks 1024 values at a time, so that a matrix of large values is turned
 // down after its first few.
