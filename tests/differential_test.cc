@@ -166,6 +166,44 @@ TEST(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
   }
 }
 
+// A row of full-width numbers, which the reader takes in fixed 64-byte
+// blocks once its buffer has room for a few chunks' numbers (after the first
+// 64 or so), with one token at every offset of a stretch of three blocks: one
+// that a block must stop before (a sign alone, a doubled sign, 17 digits or
+// more, a stray byte, a row's end) or take as it comes (16 digits, short
+// numbers among the long ones, glued signs, every kind of white space).
+TEST(Differential, TokensAtEveryOffsetOfARowOfLongNumbers) {
+  static const char* tokens[] = {"-",
+                                 "+",
+                                 "--7",
+                                 "-+7",
+                                 "1234567890123456",
+                                 "-9999999999999999",
+                                 "12345678901234567",
+                                 "99999999999999999999",
+                                 "x",
+                                 ";",
+                                 "1 2 3 4 5 6 7 8 9 1 2 3",
+                                 "-1-2-3-4+5",
+                                 "\t\n\v\f\r",
+                                 "0000000000000042"};
+  random_input gen(29);
+  std::string row;
+  for (int c = 0; c < 300; ++c) {
+    if (c) row += ' ';
+    row += std::to_string(static_cast<int32_t>(gen.rng()));
+  }
+  for (const char* token : tokens) {
+    for (size_t at = 2000; at < 2200; ++at) {
+      std::string input =
+          "A=[" + row.substr(0, at) + " " + token + " " + row.substr(at) + "]\n\nA+A\n";
+      ASSERT_EQ(run_solve(input), reference_solve(input))
+          << "token \"" << token << "\" at " << at << ":\n"
+          << input;
+    }
+  }
+}
+
 // Long expressions over matrices that are all n x n (n from 1 to 4), which
 // take the branch-free evaluation of small square sums: names and operators
 // side by side, with blanks and line breaks where the grammar allows them,

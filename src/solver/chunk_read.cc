@@ -234,6 +234,99 @@ bool pext_is_fast() {
   return fast;
 }
 
+// Where the k-th number of a block starts and how long it is, from the
+// starts and ends left before it (both taken from); a number whose last
+// digits are the next block's first run_on bytes has no end in this block.
+struct number_place {
+  unsigned start, len;
+};
+
+MXCALC_AVX2 number_place take_place(uint64_t& starts, uint64_t& ends, unsigned run_on) {
+  unsigned first = static_cast<unsigned>(std::countr_zero(starts));
+  unsigned last = ends != 0 ? static_cast<unsigned>(std::countr_zero(ends)) : 63 + run_on;
+  starts &= starts - 1;
+  ends &= ends - 1;
+  return {first, last - first + 1};
+}
+
+MXCALC_AVX2 __m256i two_placed(const unsigned char* b, number_place x, number_place y,
+                               const conversion_tables& t) {
+  return two_long_values(b + x.start, x.len, b + y.start, y.len, t);
+}
+
+// The numbers in fixed 64-byte blocks from p: each block takes those that
+// start in it, at most eight (the last may end in the next block), so that
+// no block waits for where the numbers of the one before ended. Stops before
+// a block with another byte, a sign without its digit, more than eight
+// numbers or one of more than 16 digits; returns the bytes through the last
+// digit taken. p[0] is not a digit, or p[-1] is neither a digit nor a sign.
+// Reads 2 * chunk_bytes + 16 bytes from each block; writes up to 10 values.
+template <bool fast_pext>
+MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, size_t available, int32_t* out,
+                                       size_t room, const conversion_tables& t) {
+  chunk_run run;
+  constexpr size_t window = 2 * chunk_bytes + 16;  // a block, the next, a lane's load past it
+  if (available < window) return run;
+  chunk_classes c = classify_chunk(p);
+  uint64_t digit_before = 0;  // bit 0: the block before ends in a digit
+  uint64_t minus_before = 0;  // bit 0: it ends in a minus sign
+  for (size_t block = 0; available - block >= window && room - run.values >= 10;
+       block += chunk_bytes) {
+    const unsigned char* b = p + block;
+    chunk_classes next = classify_chunk(b + chunk_bytes);
+    uint64_t digits = c.digits;
+    if (~(digits | c.spaces | c.signs) != 0) break;
+    if ((c.signs & ~((digits >> 1) | (next.digits << 63))) != 0) break;  // a sign alone
+    uint64_t starts = digits & ~((digits << 1) | digit_before);
+    uint64_t ends = digits & ~((digits >> 1) | (next.digits << 63));
+    ends &= ends - (digits & digit_before);  // the end of a number from the block before
+    int n = __builtin_popcountll(starts);
+    if (n > 8) break;
+    uint64_t signs_at = (c.minus << 1) | minus_before;
+    uint32_t signs = fast_pext ? static_cast<uint32_t>(_pext_u64(signs_at, starts))
+                               : signs_in_order(signs_at & starts, starts);
+    unsigned run_on = static_cast<unsigned>(std::countr_zero(~next.digits));
+    // Six places always (past the n-th, empty: no digits, the value 0), the
+    // seventh and eighth only where a few short numbers came among long ones.
+    number_place at[8] = {};
+    unsigned longest = 0;
+#pragma GCC unroll 6
+    for (int k = 0; k < 6; ++k) {
+      number_place place = take_place(starts, ends, run_on);
+      at[k] = k < n ? place : number_place{};
+      longest = std::max(longest, at[k].len);
+    }
+    if (n > 6) {
+      at[6] = take_place(starts, ends, run_on);
+      if (n > 7) at[7] = take_place(starts, ends, run_on);
+      longest = std::max({longest, at[6].len, at[7].len});
+    }
+    if (longest > 16) break;
+    int32_t* values = out + run.values;
+    __m256i first_third = two_placed(b, at[0], at[2], t),
+            second_fourth = two_placed(b, at[1], at[3], t);
+    __m256i four =
+        _mm256_blend_epi32(first_third, _mm256_slli_epi64(second_fourth, 32), 0b00100010);
+    store_with_signs(values, _mm256_castsi256_si128(_mm256_permute4x64_epi64(four, 0b1000)), signs,
+                     t);
+    const __m256i low_halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);  // lanes 0 and 2 first
+    __m256i two = _mm256_permutevar8x32_epi32(two_placed(b, at[4], at[5], t), low_halves);
+    store_with_signs(values + 4, _mm256_castsi256_si128(two), signs >> 4, t);
+    if (n > 6) {
+      two = _mm256_permutevar8x32_epi32(two_placed(b, at[6], at[7], t), low_halves);
+      store_with_signs(values + 6, _mm256_castsi256_si128(two), signs >> 6, t);
+    }
+    if (n > 0) {
+      run.values += static_cast<size_t>(n);
+      run.bytes = block + at[n - 1].start + at[n - 1].len;
+    }
+    digit_before = digits >> 63;
+    minus_before = c.minus >> 63;
+    c = next;
+  }
+  return run;
+}
+
 template <bool fast_pext>
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const unsigned char* p,
                                                                            size_t available,
@@ -259,6 +352,15 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
                                : signs_in_order((c.minus << 1) & starts, starts);
     int complete = __builtin_popcountll(ends);
     int32_t* values = out + run.values;
+    if (complete <= 6) {  // long numbers, most likely: blocks take them more cheaply
+      chunk_run blocks =
+          read_long_blocks<fast_pext>(chunk, available - run.bytes, values, room - run.values, t);
+      if (blocks.bytes > 0) {
+        run.bytes += blocks.bytes;
+        run.values += blocks.values;
+        continue;
+      }
+    }
     if (complete >= 4) {  // whole groups; the next chunk starts after them
       taken = static_cast<int>(
           convert_groups(chunk, c.digits, starts, ends, signs, complete / 4, values, t));
