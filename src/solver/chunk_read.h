@@ -12,7 +12,7 @@
 namespace mxcalc {
 
 struct chunk_run {
-  size_t bytes = 0;   // taken, through the white space after the last number
+  size_t bytes = 0;   // taken: through the last number, or the white space after it
   size_t values = 0;  // written
 };
 
