@@ -18,7 +18,7 @@ namespace {
 // first one's first digit to the second one's last: "-999 -999 " fits.
 constexpr unsigned two_short_bytes = 12;
 
-// Shuffle controls and sign masks, built on first use.
+// Shuffle controls and sign masks, each part built on its first use.
 struct conversion_tables {
   // For two runs of one to four digits within 12 bytes, the first at byte 0:
   // the control that puts the k-th run at the end of the k-th 32-bit slot,
@@ -32,7 +32,7 @@ struct conversion_tables {
   alignas(16) int32_t sign_masks[16][4];
 };
 
-conversion_tables tables;  // 33 KiB, untouched where no chunk is read
+conversion_tables tables;  // 33 KiB, untouched until needed
 
 void build_two_short(unsigned mask, unsigned char* control) {
   for (int i = 0; i < 16; ++i) control[i] = 0x80;  // a zero byte
@@ -47,11 +47,22 @@ void build_two_short(unsigned mask, unsigned char* control) {
   }
 }
 
-const conversion_tables& built_tables() {
+// The controls for short numbers, 32 KiB of the tables, are built where
+// short numbers are first taken in groups: small matrices and long numbers
+// never touch their pages.
+void build_short_controls() {
   static const bool built = [] {
     for (unsigned index = 0; index < std::size(tables.two_short); ++index) {
       build_two_short(index << 1 | 1, tables.two_short[index]);
     }
+    return true;
+  }();
+  (void)built;
+}
+
+// The tables, but for the short controls.
+const conversion_tables& built_tables() {
+  static const bool built = [] {
     for (int len = 0; len <= 16; ++len) {
       for (int i = 0; i < 16; ++i) {
         int from = i - (16 - len);
@@ -195,6 +206,7 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
   uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
   unsigned last_end = 0;
   int g = 0;
+  if (long_runs == 0 || ((long_runs >> std::countr_zero(starts)) & 1) == 0) build_short_controls();
   if (long_runs == 0) {
     // Two numbers of at most four digits with at most four bytes between them
     // always lie within 12 bytes: then no group needs a check of its own.
