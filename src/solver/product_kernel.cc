@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/product_tiles.h"
 #include "solver/short_product.h"
 
 // MXCALC_PORTABLE (the build option of that name) keeps every ISA-specific
@@ -26,9 +27,6 @@ namespace {
 // Eight 32-bit lanes; a compiler extension of GCC and Clang on every target,
 // lowered to whatever vector registers the target has.
 typedef uint32_t lanes8 __attribute__((vector_size(32)));
-
-constexpr size_t tile_rows = 6;
-constexpr size_t tile_cols = 16;
 
 // Below this many multiply-adds the packing costs more than it saves.
 constexpr size_t small_product = 4096;
@@ -173,14 +171,10 @@ MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
         tile_rows_of(h, a + i0 * k, k, panel, k, c_tile, n);
         continue;
       }
-      // A partial panel goes through a full-width copy of its tile.
-      for (size_t r = 0; r < h; ++r) {
-        std::memcpy(edge + r * tile_cols, c_tile + r * n, w * sizeof(uint32_t));
-      }
+      // A partial panel: its tile goes through a full-width copy.
+      copy_to_edge(c_tile, n, h, w, edge);
       tile_rows_of(h, a + i0 * k, k, panel, k, edge, tile_cols);
-      for (size_t r = 0; r < h; ++r) {
-        std::memcpy(c_tile + r * n, edge + r * tile_cols, w * sizeof(uint32_t));
-      }
+      copy_from_edge(edge, h, w, c_tile, n);
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/product_tiles.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
 #define MXCALC_HAVE_SHORT_PRODUCT 1
 #include <immintrin.h>
@@ -33,9 +35,6 @@ namespace {
 
 #define MXCALC_AVX2 __attribute__((target("avx2")))
 #define MXCALC_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
-constexpr size_t tile_rows = 6;
-constexpr size_t tile_cols = 16;
 
 // Below this many multiply-adds the checks and the copies cost more than the
 // faster multiplies save.
@@ -163,14 +162,10 @@ MXCALC_AVX2 void short_body(const int16_t* a16, size_t padded_k, const uint32_t*
         short_tile_rows(h, a_rows, padded_k, panel, pairs, c_tile, n, subtract);
         continue;
       }
-      // A partial panel goes through a full-width copy of its tile.
-      for (size_t r = 0; r < h; ++r) {
-        std::memcpy(edge + r * tile_cols, c_tile + r * n, w * sizeof(uint32_t));
-      }
+      // A partial panel: its tile goes through a full-width copy.
+      copy_to_edge(c_tile, n, h, w, edge);
       short_tile_rows(h, a_rows, padded_k, panel, pairs, edge, tile_cols, subtract);
-      for (size_t r = 0; r < h; ++r) {
-        std::memcpy(c_tile + r * n, edge + r * tile_cols, w * sizeof(uint32_t));
-      }
+      copy_from_edge(edge, h, w, c_tile, n);
     }
   }
 }
