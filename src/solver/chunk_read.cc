@@ -167,6 +167,7 @@ template <bool checked>
 MXCALC_AVX2 int short_groups(const unsigned char* p, uint64_t digits, uint64_t long_runs,
                              uint32_t signs, int groups, int32_t* out, uint64_t& starts,
                              uint64_t& ends, unsigned& last_end, const conversion_tables& t) {
+  build_short_controls();
   int g = 0;
   for (; g < groups; ++g) {
     uint64_t from_third = starts & (starts - 1);
@@ -206,7 +207,6 @@ MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uin
   uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
   unsigned last_end = 0;
   int g = 0;
-  if (long_runs == 0 || ((long_runs >> std::countr_zero(starts)) & 1) == 0) build_short_controls();
   if (long_runs == 0) {
     // Two numbers of at most four digits with at most four bytes between them
     // always lie within 12 bytes: then no group needs a check of its own.
@@ -271,17 +271,16 @@ MXCALC_AVX2 __m256i two_placed(const unsigned char* b, number_place x, number_pl
 // no block waits for where the numbers of the one before ended. Stops before
 // a block with another byte, a sign without its digit, more than eight
 // numbers or one of more than 16 digits; returns the bytes through the last
-// digit taken. p[0] is not a digit, or p[-1] is neither a digit nor a sign.
-// Reads 2 * chunk_bytes + 16 bytes from each block; writes up to 10 values.
+// digit taken. p[0] is not a digit, or p[-1] is neither a digit nor a sign;
+// c is the first block's classes. Reads 2 * chunk_bytes + 16 bytes from each
+// block; writes up to 10 values.
 template <bool fast_pext>
-MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, size_t available, int32_t* out,
-                                       size_t room, const conversion_tables& t) {
+MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, chunk_classes c, size_t available,
+                                       int32_t* out, size_t room, const conversion_tables& t) {
   chunk_run run;
   constexpr size_t window = 2 * chunk_bytes + 16;  // a block, the next, a lane's load past it
-  if (available < window) return run;
-  chunk_classes c = classify_chunk(p);
-  uint64_t digit_before = 0;  // bit 0: the block before ends in a digit
-  uint64_t minus_before = 0;  // bit 0: it ends in a minus sign
+  uint64_t digit_before = 0;                       // bit 0: the block before ends in a digit
+  uint64_t minus_before = 0;                       // bit 0: it ends in a minus sign
   for (size_t block = 0; available - block >= window && room - run.values >= 10;
        block += chunk_bytes) {
     const unsigned char* b = p + block;
@@ -365,8 +364,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
     int complete = __builtin_popcountll(ends);
     int32_t* values = out + run.values;
     if (complete <= 6) {  // long numbers, most likely: blocks take them more cheaply
-      chunk_run blocks =
-          read_long_blocks<fast_pext>(chunk, available - run.bytes, values, room - run.values, t);
+      chunk_run blocks = read_long_blocks<fast_pext>(chunk, c, available - run.bytes, values,
+                                                     room - run.values, t);
       if (blocks.bytes > 0) {
         run.bytes += blocks.bytes;
         run.values += blocks.values;
