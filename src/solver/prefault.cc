@@ -25,4 +25,23 @@ bool prefault_for_writing(void* p, size_t bytes) {
 #endif
 }
 
+// Every page holding a byte of the range, not only the whole pages inside:
+// a large buffer from the allocator has a mapping of its own, and advice on
+// part of a mapping splits it in two or three, which realloc can no longer
+// move in one piece, so it copies the buffer instead (W1 ran 40 % slower).
+bool advise_huge_pages(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (bytes == 0) return false;
+  uintptr_t address = reinterpret_cast<uintptr_t>(p);
+  uintptr_t from = address / page * page;
+  uintptr_t to = (address + bytes + page - 1) / page * page;
+  return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
+#else
+  (void)p;
+  (void)bytes;
+  return false;
+#endif
+}
+
 }  // namespace mxcalc

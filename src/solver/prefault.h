@@ -1,5 +1,6 @@
-// Pages mapped ahead of the writes that will touch them: one system call for
-// many pages instead of a page fault for each, where the system offers it.
+// Pages mapped ahead of the writes that will touch them, and in large pieces:
+// one system call or one fault for many pages instead of a fault for each,
+// where the system offers it.
 #pragma once
 
 #include <cstddef>
@@ -11,5 +12,13 @@ namespace mxcalc {
 // system refuses, nothing happens and the writes fault the pages in as
 // usual. Returns whether the pages were mapped. The contents do not change.
 bool prefault_for_writing(void* p, size_t bytes);
+
+// Asks the system to back the pages holding [p, p + bytes) with huge pages
+// (Linux: MADV_HUGEPAGE), so that a large buffer takes one page fault for 2
+// MiB instead of one for each 4 KiB; the pages around the range that hold
+// none of it are advised too. Elsewhere, or where the system refuses,
+// nothing happens. Returns whether the advice was taken. Only pages written
+// to are backed, so the memory used grows by less than one huge page.
+bool advise_huge_pages(void* p, size_t bytes);
 
 }  // namespace mxcalc

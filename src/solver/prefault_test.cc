@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,24 @@
 using namespace mxcalc;
 
 namespace {
+
+#if defined(__linux__)
+// How many lines of /proc/self/maps share an address with [p, p + bytes).
+int mappings_overlapping(const void* p, size_t bytes) {
+  auto from = reinterpret_cast<uintptr_t>(p);
+  uintptr_t to = from + bytes;
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return -1;
+  int count = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0, end = 0;
+    if (std::sscanf(line, "%lx-%lx", &start, &end) == 2 && start < to && from < end) ++count;
+  }
+  std::fclose(maps);
+  return count;
+}
+#endif
 
 TEST(Prefault, KeepsTheContentsAndIgnoresEmptyOrPartialPages) {
   std::vector<unsigned char> bytes(3 << 20);
@@ -48,6 +68,27 @@ TEST(Prefault, MapsExactlyTheWholePagesAskedFor) {
     EXPECT_EQ(resident[i] & 1, (i >= 4 && i < 12) ? 1 : 0) << "page " << i;
   }
   munmap(area, pages * page);
+}
+
+// The buffer is larger than any size the allocator serves from its heap, so
+// it has a mapping of its own. Advice on only part of that mapping would cut
+// it in pieces, and every later realloc would copy the buffer.
+TEST(Prefault, HugePageAdviceKeepsALargeBufferOneMappingThatStillGrows) {
+  const size_t bytes = size_t{64} << 20;
+  auto* buffer = static_cast<unsigned char*>(std::malloc(bytes));
+  ASSERT_NE(buffer, nullptr);
+  for (size_t i = 0; i < bytes; i += 4096) buffer[i] = static_cast<unsigned char>(i >> 12);
+  if (!advise_huge_pages(buffer, bytes)) {
+    std::free(buffer);
+    GTEST_SKIP() << "this kernel takes no huge page advice";
+  }
+  EXPECT_EQ(mappings_overlapping(buffer, bytes), 1);
+  auto* grown = static_cast<unsigned char*>(std::realloc(buffer, 2 * bytes));
+  ASSERT_NE(grown, nullptr);
+  for (size_t i = 0; i < bytes; i += 4096) {
+    ASSERT_EQ(grown[i], static_cast<unsigned char>(i >> 12)) << "byte " << i;
+  }
+  std::free(grown);
 }
 #endif
 
