@@ -42,9 +42,18 @@ inline int flagged_bytes(uint64_t flags) {
   return static_cast<int>((((flags >> 7) & byte_ones) * byte_ones) >> 56);
 }
 
+// The bytes that are not digits, exact up to the first of them (the later
+// ones may be wrong): a byte less '0' has its high bit set when it was below
+// '0' (it wrapped) or above '9' (then also when 0x76 is added), and borrows
+// and carries run only towards the later bytes.
+inline uint64_t first_non_digit_bytes(uint64_t w) {
+  uint64_t x = w - 0x30 * byte_ones;
+  return (x | (x + 0x76 * byte_ones)) & byte_high_bits;
+}
+
 // How many of the bytes, from the first, are digits (0 to 8).
 inline int leading_digits(uint64_t w) {
-  uint64_t others = ~digit_bytes(w) & byte_high_bits;
+  uint64_t others = first_non_digit_bytes(w);
   return others == 0 ? 8 : std::countr_zero(others) / 8;
 }
 

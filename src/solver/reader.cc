@@ -39,7 +39,7 @@ struct definition_values {
 // values (cheaper than a page fault each); no further, so that peak memory
 // grows by no more than that, or by one huge page where they are huge.
 constexpr int64_t map_ahead_values = (256 << 10) / sizeof(int32_t);
-constexpr int64_t large_values = 16 * map_ahead_values;
+constexpr int64_t large_values = 4 * map_ahead_values;
 
 void map_ahead(definition_values& buf) {
   if (buf.cap < large_values || buf.size + map_ahead_values / 2 < buf.mapped) return;
@@ -88,7 +88,7 @@ uint64_t load_word(const unsigned char* p) {
 // 10^16 it fits in 64, so it wraps exactly as the digit-by-digit read does
 // (10^16 is not 0 modulo 2^32: longer numbers take that read). Reads 16
 // bytes at d when len > 8, else 8.
-uint32_t digits_at(const unsigned char* d, int len) {
+[[gnu::always_inline]] inline uint32_t digits_at(const unsigned char* d, int len) {
   uint64_t value = digits_value(load_word(d), std::min(len, 8));
   if (len > 8) value = value * powers_of_ten[len - 8] + digits_value(load_word(d + 8), len - 8);
   return static_cast<uint32_t>(value);
@@ -120,13 +120,9 @@ int read_short_number(const unsigned char* p, int32_t* value) {
   return static_cast<int>(signed_) + len;
 }
 
-// Reads one number of at most 16 digits at p from two 8-byte loads, with no
-// loop over its digits; needs number_bytes readable at p, so that the byte
-// that ends the number is seen too. Returns the bytes taken: 0 when no digit
-// follows (a sign stays unread), -1 for a longer number. Keeps in step with read_int; the
-// equivalence tests are Definitions.* in solve_test.cc and BlockEdges.* against the reference
-// model.
-int read_number(const unsigned char* p, int32_t* value) {
+// read_number for numbers of sixteen bytes or more, sign included: the sign
+// first, then up to sixteen digits after it.
+int read_long_number(const unsigned char* p, int32_t* value) {
   uint32_t negative = *p == '-';
   uint32_t signed_ = negative | (*p == '+');
   const unsigned char* d = p + signed_;
@@ -138,6 +134,38 @@ int read_number(const unsigned char* p, int32_t* value) {
   }
   *value = with_sign(digits_at(d, len), negative);
   return static_cast<int>(signed_) + len;
+}
+
+// Reads one number of at most 16 digits at p from two 8-byte loads, with no
+// loop over its digits; needs number_bytes readable at p, so that the byte
+// that ends the number is seen too. Returns the bytes taken: 0 when no digit
+// follows (a sign stays unread), -1 for a longer number. Where the number
+// ends is found in the words at p itself, a sign taken for a digit, so that
+// the next number's place waits on one load and a few operations, not on the
+// sign and then a load after it (full-range rows in the portable build: 0.89
+// to 1.0 GB/s). Keeps in step with read_int; the equivalence tests are
+// Definitions.* in solve_test.cc and BlockEdges.* against the reference model.
+int read_number(const unsigned char* p, int32_t* value) {
+  uint64_t head = load_word(p);
+  uint32_t first = static_cast<uint32_t>(head & 0xFF);
+  uint32_t negative = first == '-';
+  uint32_t signed_ = negative | (first == '+');
+  // A sign becomes ';' or '=' here: no borrow into the next byte, and its
+  // own flag is cleared.
+  uint64_t others =
+      first_non_digit_bytes(head | (0x30u & (0u - signed_))) & ~uint64_t{signed_ << 7};
+  int end = 8;
+  if (others != 0) {
+    end = std::countr_zero(others) / 8;
+  } else {
+    uint64_t later = first_non_digit_bytes(load_word(p + 8));
+    if (later == 0) return read_long_number(p, value);
+    end += std::countr_zero(later) / 8;
+  }
+  int len = end - static_cast<int>(signed_);
+  if (len == 0) return 0;
+  *value = with_sign(digits_at(p + signed_, len), negative);
+  return end;
 }
 
 // Reads the numbers that lie wholly inside the current block, the byte after
