@@ -2,8 +2,11 @@
 # Whole-process timings of the release mxcalc against the same solver written
 # on Eigen (bench/eigen_solver.cc), with hyperfine: warm-up runs, then RUNS
 # timed runs of each, on the seeded workloads of bench/workloads.py. Every
-# output of mxcalc must equal the Eigen solver's byte for byte. The tables go
-# to build/bench/results/ as Markdown and JSON.
+# output of mxcalc must equal the Eigen solver's byte for byte. A third
+# command, the floor, reads the same input, writes as many bytes as mxcalc
+# and fills as much fresh memory as mxcalc's peak (bench/io_floor.cc): what
+# no faster parsing, printing or arithmetic can take away. The tables go to
+# build/bench/results/ as Markdown and JSON.
 #   bash bench/compare.sh [RUNS] [WORKLOAD...]     (default 7 runs, all seven)
 # Needs libbenchmark-dev, libeigen3-dev, hyperfine and python3.
 set -euo pipefail
@@ -13,19 +16,30 @@ shift || true
 workloads=("$@")
 ((${#workloads[@]})) || workloads=(parse wide product chains terms defs wrapping)
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target mxcalc eigen_solver >/dev/null
+cmake --build --preset bench --target mxcalc eigen_solver mxcalc_io_floor >/dev/null
 work=build/bench/workloads results=build/bench/results
 mkdir -p "$work" "$results"
 [[ -f $work/wrapping.in ]] || python3 bench/workloads.py "$work"
-mxcalc=build/bench/mxcalc eigen=build/bench/bench/eigen_solver
+mxcalc=build/bench/mxcalc eigen=build/bench/bench/eigen_solver floor=build/bench/bench/mxcalc_io_floor
+# The peak resident memory of a command, in KiB.
+peak_kib() {
+  python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[2:], stdin=open(sys.argv[1], "rb"), stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+}
+floor_own_kib=$(peak_kib /dev/null "$floor" 0 0)
 for w in "${workloads[@]}"; do
   "$mxcalc" <"$work/$w.in" >"$work/$w.mxcalc.out"
   "$eigen" <"$work/$w.in" >"$work/$w.eigen.out"
   cmp -s "$work/$w.mxcalc.out" "$work/$w.eigen.out" || { echo "compare: $w: outputs differ" >&2; exit 1; }
+  out_bytes=$(wc -c <"$work/$w.mxcalc.out")
+  mxcalc_kib=$(peak_kib "$work/$w.in" "$mxcalc")
+  memory=$(((mxcalc_kib > floor_own_kib ? mxcalc_kib - floor_own_kib : 0) * 1024))
   hyperfine --style basic --warmup 2 --runs "$runs" \
     --export-json "$results/$w.json" --export-markdown "$results/$w.md" \
     -n "mxcalc $w" "$mxcalc < $work/$w.in > /dev/null" \
-    -n "eigen $w" "$eigen < $work/$w.in > /dev/null"
+    -n "eigen $w" "$eigen < $work/$w.in > /dev/null" \
+    -n "floor $w" "$floor $out_bytes $memory < $work/$w.in > /dev/null"
 done
 echo "| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |"
 echo "|:---|---:|---:|---:|---:|"
