@@ -145,7 +145,7 @@ int read_long_number(const unsigned char* p, int32_t* value) {
 // sign and then a load after it (full-range rows in the portable build: 0.89
 // to 1.0 GB/s). Keeps in step with read_int; the equivalence tests are
 // Definitions.* in solve_test.cc and BlockEdges.* against the reference model.
-int read_number(const unsigned char* p, int32_t* value) {
+[[gnu::always_inline]] inline int read_number(const unsigned char* p, int32_t* value) {
   uint64_t head = load_word(p);
   uint32_t first = static_cast<uint32_t>(head & 0xFF);
   uint32_t negative = first == '-';
@@ -166,6 +166,22 @@ int read_number(const unsigned char* p, int32_t* value) {
   if (len == 0) return 0;
   *value = with_sign(digits_at(p + signed_, len), negative);
   return end;
+}
+
+// Long numbers one space apart, read without the checks the row's loop makes
+// for each number: the loop a row of full-range values spends its time in.
+// Stops before anything else, or after a short number; advances p and out.
+void read_spaced_long_numbers(const unsigned char*& p, const unsigned char* end, int32_t*& out,
+                              int32_t* out_end) {
+  while (out < out_end) {
+    size_t left = static_cast<size_t>(end - p);
+    if (left <= number_bytes || *p != ' ') return;
+    int taken = read_number(p + 1, out);
+    if (taken <= 0) return;
+    p += 1 + taken;
+    ++out;
+    if (taken <= 5) return;
+  }
 }
 
 // Reads the numbers that lie wholly inside the current block, the byte after
@@ -211,6 +227,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
         if (taken > 0) {
           p += taken;
           ++out;
+          if (long_numbers) read_spaced_long_numbers(p, end, out, out_end);
           continue;
         }
       }
