@@ -169,11 +169,13 @@ int read_long_number(const unsigned char* p, int32_t* value) {
 }
 
 // Long numbers one space apart, read without the checks the row's loop makes
-// for each number: the loop a row of full-range values spends its time in.
-// Stops before anything else, or after a short number; advances p and out.
-void read_spaced_long_numbers(const unsigned char*& p, const unsigned char* end, int32_t*& out,
-                              int32_t* out_end) {
-  while (out < out_end) {
+// for each number: the loop a row of full-range values spends its time in
+// where chunks are not read. Stops before anything else, after a short
+// number, or at until (where a chunk read is worth trying again); advances p
+// and out.
+void read_spaced_long_numbers(const unsigned char*& p, const unsigned char* end,
+                              const unsigned char* until, int32_t*& out, int32_t* out_end) {
+  while (out < out_end && p < until) {
     size_t left = static_cast<size_t>(end - p);
     if (left <= number_bytes || *p != ' ') return;
     int taken = read_number(p + 1, out);
@@ -227,7 +229,8 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
         if (taken > 0) {
           p += taken;
           ++out;
-          if (long_numbers) read_spaced_long_numbers(p, end, out, out_end);
+          if (long_numbers)
+            read_spaced_long_numbers(p, end, chunks ? next_chunk : end, out, out_end);
           continue;
         }
       }
