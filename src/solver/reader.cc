@@ -99,10 +99,13 @@ int32_t with_sign(uint32_t magnitude, uint32_t negative) {
   return static_cast<int32_t>((magnitude ^ (0u - negative)) + negative);
 }
 
+// The bytes read_short_number looks at: a sign, five digits.
+constexpr size_t short_number_bytes = 6;
+
 // Reads a number of one to four digits at p digit by digit: quicker than the
 // word read for the short numbers of most matrices, whose lengths vary
 // little. Returns the bytes taken, 0 when no digit follows (a sign stays
-// unread), -1 for a longer number. Needs six readable bytes at p.
+// unread), -1 for a longer number. Needs short_number_bytes readable at p.
 int read_short_number(const unsigned char* p, int32_t* value) {
   uint32_t negative = *p == '-';
   uint32_t signed_ = negative | (*p == '+');
@@ -168,21 +171,24 @@ int read_long_number(const unsigned char* p, int32_t* value) {
   return end;
 }
 
-// Long numbers one space apart, read without the checks the row's loop makes
-// for each number: the loop a row of full-range values spends its time in
-// where chunks are not read. Stops before anything else, after a short
-// number, or at until (where a chunk read is worth trying again); advances p
-// and out.
-void read_spaced_long_numbers(const unsigned char*& p, const unsigned char* end,
-                              const unsigned char* until, int32_t*& out, int32_t* out_end) {
+// Numbers one space apart, read without the checks the row's loop makes for
+// each number: the loops a row of values spends its time in where chunks are
+// not read, one for short numbers and one for long ones. Stops before
+// anything else, before a number the reader does not take, after a short
+// number among long ones, or at until (where a chunk read is worth trying
+// again); advances p and out.
+template <bool long_numbers>
+void read_spaced_numbers(const unsigned char*& p, const unsigned char* end,
+                         const unsigned char* until, int32_t*& out, int32_t* out_end) {
+  constexpr size_t needs = long_numbers ? number_bytes : short_number_bytes;
   while (out < out_end && p < until) {
     size_t left = static_cast<size_t>(end - p);
-    if (left <= number_bytes || *p != ' ') return;
-    int taken = read_number(p + 1, out);
+    if (left <= needs || *p != ' ') return;
+    int taken = long_numbers ? read_number(p + 1, out) : read_short_number(p + 1, out);
     if (taken <= 0) return;
     p += 1 + taken;
     ++out;
-    if (taken <= 5) return;
+    if (long_numbers && taken <= 5) return;
   }
 }
 
@@ -229,8 +235,12 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
         if (taken > 0) {
           p += taken;
           ++out;
-          if (long_numbers)
-            read_spaced_long_numbers(p, end, chunks ? next_chunk : end, out, out_end);
+          const unsigned char* until = chunks ? next_chunk : end;
+          if (long_numbers) {
+            read_spaced_numbers<true>(p, end, until, out, out_end);
+          } else {
+            read_spaced_numbers<false>(p, end, until, out, out_end);
+          }
           continue;
         }
       }
