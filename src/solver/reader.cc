@@ -39,7 +39,7 @@ struct definition_values {
 // values (cheaper than a page fault each); no further, so that peak memory
 // grows by no more than that, or by one huge page where they are huge.
 constexpr int64_t map_ahead_values = (256 << 10) / sizeof(int32_t);
-constexpr int64_t large_values = 4 * map_ahead_values;
+constexpr int64_t large_values = 16 * map_ahead_values;
 
 void map_ahead(definition_values& buf) {
   if (buf.cap < large_values || buf.size + map_ahead_values / 2 < buf.mapped) return;
