@@ -36,7 +36,8 @@ bool advise_huge_pages(void* p, size_t bytes) {
   uintptr_t address = reinterpret_cast<uintptr_t>(p);
   uintptr_t from = address / page * page;
   uintptr_t to = (address + bytes + page - 1) / page * page;
-  return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
+  unsigned char* start = static_cast<unsigned char*>(p) - (address - from);
+  return madvise(start, to - from, MADV_HUGEPAGE) == 0;
 #else
   (void)p;
   (void)bytes;

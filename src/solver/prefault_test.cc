@@ -76,7 +76,7 @@ TEST(Prefault, MapsExactlyTheWholePagesAskedFor) {
 TEST(Prefault, HugePageAdviceKeepsALargeBufferOneMappingThatStillGrows) {
   const size_t bytes = size_t{64} << 20;
   auto* buffer = static_cast<unsigned char*>(std::malloc(bytes));
-  ASSERT_NE(buffer, nullptr);
+  if (buffer == nullptr) FAIL() << "no memory for the buffer";
   for (size_t i = 0; i < bytes; i += 4096) buffer[i] = static_cast<unsigned char>(i >> 12);
   if (!advise_huge_pages(buffer, bytes)) {
     std::free(buffer);
@@ -84,10 +84,14 @@ TEST(Prefault, HugePageAdviceKeepsALargeBufferOneMappingThatStillGrows) {
   }
   EXPECT_EQ(mappings_overlapping(buffer, bytes), 1);
   auto* grown = static_cast<unsigned char*>(std::realloc(buffer, 2 * bytes));
-  ASSERT_NE(grown, nullptr);
-  for (size_t i = 0; i < bytes; i += 4096) {
-    ASSERT_EQ(grown[i], static_cast<unsigned char>(i >> 12)) << "byte " << i;
+  if (grown == nullptr) {
+    std::free(buffer);
+    FAIL() << "no memory to grow the buffer";
   }
+  size_t changed = 0;
+  for (size_t i = 0; i < bytes; i += 4096)
+    changed += grown[i] != static_cast<unsigned char>(i >> 12);
+  EXPECT_EQ(changed, 0u) << "pages whose contents changed";
   std::free(grown);
 }
 #endif
