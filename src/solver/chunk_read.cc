@@ -34,10 +34,13 @@ struct conversion_tables {
 
 conversion_tables tables;  // 33 KiB, untouched until needed
 
-void build_two_short(unsigned mask, unsigned char* control) {
+// The control that puts each of the first `slots` runs of set bits of mask
+// (each of one to four, the first at bit 0) at the end of its 32-bit slot,
+// zero bytes before it and in the slots after.
+void build_short_control(unsigned mask, int slots, unsigned char* control) {
   for (int i = 0; i < 16; ++i) control[i] = 0x80;  // a zero byte
   unsigned at = 0;
-  for (int slot = 0; slot < 2; ++slot) {
+  for (int slot = 0; slot < slots; ++slot) {
     while (at < 16 && ((mask >> at) & 1) == 0) ++at;
     unsigned start = at;
     while (at < 16 && ((mask >> at) & 1) != 0) ++at;
@@ -53,7 +56,7 @@ void build_two_short(unsigned mask, unsigned char* control) {
 void build_short_controls() {
   static const bool built = [] {
     for (unsigned index = 0; index < std::size(tables.two_short); ++index) {
-      build_two_short(index << 1 | 1, tables.two_short[index]);
+      build_short_control(index << 1 | 1, 2, tables.two_short[index]);
     }
     return true;
   }();
@@ -76,6 +79,34 @@ const conversion_tables& built_tables() {
   }();
   (void)built;
   return tables;
+}
+
+// For three runs of one to four digits within 16 bytes, the first at byte 0,
+// the control that puts the k-th run at the end of the k-th 32-bit slot:
+// signed small values ("-999 -999 -999" is 14 bytes) always fit three to a
+// 16-byte lane, where two in 12 bytes was all the table above allowed.
+// Indexed by the digit mask of the 16 bytes without its bit 0. Its 512 KiB
+// are built after default_chunks_before_triples chunks of twelve short
+// numbers or more, so that small inputs never touch its pages.
+struct triple_controls {
+  alignas(16) unsigned char control[1 << 15][16];
+};
+triple_controls triples;
+bool triples_built = false;
+int chunks_before_triples = default_chunks_before_triples;
+
+bool triples_ready() {
+  if (chunks_before_triples > 0) {
+    --chunks_before_triples;
+    return false;
+  }
+  if (!triples_built) {
+    for (unsigned index = 0; index < std::size(triples.control); ++index) {
+      build_short_control(index << 1 | 1, 3, triples.control[index]);
+    }
+    triples_built = true;
+  }
+  return true;
 }
 
 #define MXCALC_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline)) inline
@@ -157,6 +188,50 @@ MXCALC_AVX2 void store_with_signs(int32_t* out, __m128i values, uint32_t signs,
   __m128i sign_mask = _mm_load_si128(lane_at(t.sign_masks[signs & 15]));
   values = _mm_sub_epi32(_mm_xor_si128(values, sign_mask), sign_mask);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+}
+
+// The first twelve numbers of the 64 bytes at p, whose first and last digits
+// are the set bits of starts and ends, each of at most four digits, three to
+// a 16-byte lane. Where the k-th three start and end comes from pdep, so the
+// four threes do not wait on each other. Negates the k-th when bit k of signs
+// is set; writes 14 values; sets *last_end. False, with nothing written,
+// where three of them do not lie within 16 bytes.
+MXCALC_AVX2 bool twelve_short_values(const unsigned char* p, uint64_t digits, uint64_t starts,
+                                     uint64_t ends, uint32_t signs, int32_t* out,
+                                     unsigned* last_end) {
+  unsigned first[4], span[4], wide = 0;
+#pragma GCC unroll 4
+  for (int g = 0; g < 4; ++g) {
+    first[g] = static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{1} << (3 * g), starts)));
+    unsigned last =
+        static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{4} << (3 * g), ends)));
+    span[g] = last - first[g];
+    wide |= span[g];
+  }
+  if (wide >= 16) return false;  // a span of 16 or more sets a bit of 16 or above
+  *last_end = first[3] + span[3];
+  const __m256i slot_order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);  // the six values first
+  const __m256i sign_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+#pragma GCC unroll 2
+  for (size_t h = 0; h < 2; ++h) {
+    const unsigned* f = first + 2 * h;
+    const unsigned* w = span + 2 * h;
+    unsigned index[2];
+    for (int k = 0; k < 2; ++k) {
+      index[k] = static_cast<unsigned>((digits >> f[k]) & ((uint64_t{2} << w[k]) - 1)) >> 1;
+    }
+    __m256i x = _mm256_loadu2_m128i(lane_at(p + f[1]), lane_at(p + f[0]));
+    __m256i control =
+        _mm256_loadu2_m128i(lane_at(triples.control[index[1]]), lane_at(triples.control[index[0]]));
+    x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // slots 0 to 2 of each lane
+    x = _mm256_permutevar8x32_epi32(x, slot_order);
+    __m256i bits =
+        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(signs >> (6 * h))), sign_bits);
+    __m256i negative = _mm256_cmpeq_epi32(bits, sign_bits);
+    x = _mm256_sub_epi32(_mm256_xor_si256(x, negative), negative);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 6 * h), x);
+  }
+  return true;
 }
 
 // Groups of short numbers, two in each 12 bytes, as long as they come, at
@@ -372,6 +447,19 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
         continue;
       }
     }
+    if constexpr (fast_pext) {  // pdep places the threes
+      if (complete >= 12) {
+        uint64_t long_runs = c.digits & (c.digits >> 1) & (c.digits >> 2);
+        long_runs &= (c.digits >> 3) & (c.digits >> 4);  // bit i: five digits from chunk[i] on
+        unsigned last_end;
+        if (long_runs == 0 && triples_ready() &&
+            twelve_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
+          run.values += 12;
+          run.bytes += last_end + 1;
+          continue;
+        }
+      }
+    }
     if (complete >= 4) {  // whole groups; the next chunk starts after them
       taken = static_cast<int>(
           convert_groups(chunk, c.digits, starts, ends, signs, complete / 4, values, t));
@@ -397,6 +485,10 @@ chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, si
                         : read_chunks_with<false>(p, available, out, room);
 }
 
+void set_chunks_before_triples(int chunks) {
+  chunks_before_triples = chunks;
+}
+
 }  // namespace mxcalc
 
 #else
@@ -406,6 +498,8 @@ namespace mxcalc {
 chunk_run read_chunks(const unsigned char*, size_t, int32_t*, size_t) {
   return {};
 }
+
+void set_chunks_before_triples(int) {}
 
 }  // namespace mxcalc
 

@@ -1,7 +1,7 @@
 // Numbers read sixty-four bytes at a time: each chunk is classified at once,
-// and its numbers are converted several per register, four short ones (up to
-// four digits) from one shuffle, longer ones (up to sixteen digits) two per
-// 256-bit register. Where a chunk holds few numbers, most likely long ones,
+// and its numbers are converted several per register, four or six short ones
+// (up to four digits) from one shuffle, longer ones (up to sixteen digits)
+// two per 256-bit register. Where a chunk holds few numbers, most likely long ones,
 // the chunks that follow lie at fixed 64-byte steps and each takes the
 // numbers that start in it. Only where chunk_classes_available().
 #pragma once
@@ -25,5 +25,12 @@ struct chunk_run {
 // equivalence test is BlockEdges.EveryTokenAtEveryOffsetOfNarrowAndWideWindows.
 // REQUIRES: chunk_classes_available().
 chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room);
+
+// Chunks of short numbers are read twelve at a time, three to a 16-byte lane,
+// once this many such chunks have been read two to 12 bytes: the table it
+// takes is built then. Tests set it (0: from the first such chunk) to reach
+// both ways.
+inline constexpr int default_chunks_before_triples = 1 << 14;
+void set_chunks_before_triples(int chunks);
 
 }  // namespace mxcalc
