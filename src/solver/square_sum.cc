@@ -105,9 +105,9 @@ constexpr auto operator_indexes = [] {
   struct {
     unsigned char index[256];
   } table{};
-  table.index['*'] = times_index;
-  table.index['+'] = plus_index;
-  table.index['-'] = minus_index;
+  table.index[static_cast<unsigned char>('*')] = times_index;
+  table.index[static_cast<unsigned char>('+')] = plus_index;
+  table.index[static_cast<unsigned char>('-')] = minus_index;
   return table;
 }();
 
