@@ -375,7 +375,7 @@ MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, chunk_classes c, 
   for (size_t block = 0; available - block >= window && room - run.values >= 10;
        block += chunk_bytes) {
     const unsigned char* b = p + block;
-    chunk_classes next = classify_chunk(b + chunk_bytes);
+    chunk_classes next = classify_chunk_inline(b + chunk_bytes);
     uint64_t digits = c.digits;
     if (~(digits | c.spaces | c.signs) != 0) break;
     if ((c.signs & ~((digits >> 1) | (next.digits << 63))) != 0) break;  // a sign alone
@@ -438,7 +438,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
   chunk_run run;
   while (available - run.bytes >= chunk_window && room - run.values >= chunk_value_room) {
     const unsigned char* chunk = p + run.bytes;
-    chunk_classes c = classify_chunk(chunk);
+    chunk_classes c = classify_chunk_inline(chunk);
     if (~(c.digits | c.spaces | c.signs) != 0 || c.spaces == 0) break;
     int taken = 64 - std::countl_zero(c.spaces);  // through the last white space
     uint64_t sign_without_digit = (c.signs << 1) & ~c.digits;
