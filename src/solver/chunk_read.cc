@@ -206,6 +206,11 @@ MXCALC_AVX2 void store_with_signs(int32_t* out, __m128i values, uint32_t signs,
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
 }
 
+// Bit i: five digits from byte i on, a number too long for the short ways.
+inline uint64_t five_digit_runs(uint64_t digits) {
+  return digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+}
+
 // The first twelve numbers of the 64 bytes at p, whose first and last digits
 // are the set bits of starts and ends, each of at most four digits, three to
 // a 16-byte lane. Where the k-th three start and end comes from pdep, so the
@@ -295,7 +300,7 @@ MXCALC_AVX2 int short_groups(const unsigned char* p, uint64_t digits, uint64_t l
 MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uint64_t starts,
                                     uint64_t ends, uint32_t signs, int groups, int32_t* out,
                                     const conversion_tables& t) {
-  uint64_t long_runs = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+  uint64_t long_runs = five_digit_runs(digits);
   unsigned last_end = 0;
   int g = 0;
   if (long_runs == 0) {
@@ -465,10 +470,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
     }
     if constexpr (fast_pext) {  // pdep places the threes
       if (complete >= 12) {
-        uint64_t long_runs = c.digits & (c.digits >> 1) & (c.digits >> 2);
-        long_runs &= (c.digits >> 3) & (c.digits >> 4);  // bit i: five digits from chunk[i] on
         unsigned last_end;
-        if (long_runs == 0 && triples_ready() &&
+        if (five_digit_runs(c.digits) == 0 && triples_ready() &&
             twelve_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
           run.values += 12;
           run.bytes += last_end + 1;

@@ -1,8 +1,8 @@
 // Numbers read sixty-four bytes at a time: each chunk is classified at once,
 // and its numbers are converted several per register, four or six short ones
 // (up to four digits) from one shuffle, longer ones (up to sixteen digits)
-// two per 256-bit register. Where a chunk holds few numbers, most likely long ones,
-// the chunks that follow lie at fixed 64-byte steps and each takes the
+// two per 256-bit register. Where a chunk holds few numbers, most likely long
+// ones, the chunks that follow lie at fixed 64-byte steps and each takes the
 // numbers that start in it. Only where chunk_classes_available().
 #pragma once
 

@@ -101,6 +101,9 @@ int32_t with_sign(uint32_t magnitude, uint32_t negative) {
 
 // The bytes read_short_number looks at: a sign, five digits.
 constexpr size_t short_number_bytes = 6;
+// The most bytes a short number takes: a sign and four digits. A longer one
+// tells the row's loop to take the word read first.
+constexpr int short_number_longest = 5;
 
 // Reads a number of one to four digits at p digit by digit: quicker than the
 // word read for the short numbers of most matrices, whose lengths vary
@@ -188,7 +191,7 @@ void read_spaced_numbers(const unsigned char*& p, const unsigned char* end,
     if (taken <= 0) return;
     p += 1 + taken;
     ++out;
-    if (long_numbers && taken <= 5) return;
+    if (long_numbers && taken <= short_number_longest) return;
   }
 }
 
@@ -224,7 +227,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
         int taken = long_numbers ? -1 : read_short_number(p, out);
         if (taken < 0) {
           taken = read_number(p, out);
-          long_numbers = taken > 5;
+          long_numbers = taken > short_number_longest;
         } else {
           long_numbers = false;
         }
