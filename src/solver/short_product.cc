@@ -59,7 +59,7 @@ MXCALC_AVX2 bool fits_avx2(const uint32_t* v, size_t count) {
 
 // a's rows in 16 bits, each padded with a zero to an even length, so that
 // the values at p and p + 1 (p even) are one 32-bit word.
-void pack_rows(const uint32_t* a, size_t m, size_t k, size_t padded_k, int16_t* to) {
+MXCALC_AVX2 void pack_rows(const uint32_t* a, size_t m, size_t k, size_t padded_k, int16_t* to) {
   for (size_t i = 0; i < m; ++i) {
     for (size_t p = 0; p < k; ++p) to[i * padded_k + p] = static_cast<int16_t>(a[i * k + p]);
     if (padded_k > k) to[i * padded_k + k] = 0;
@@ -68,8 +68,8 @@ void pack_rows(const uint32_t* a, size_t m, size_t k, size_t padded_k, int16_t* 
 
 // Columns [j0, j0 + w) of b in 16 bits, rows two by two: for each pair of
 // rows, each column's two values side by side, zero past b's edges.
-void pack_pair_panel(const uint32_t* b, size_t k, size_t n, size_t j0, size_t w, size_t pairs,
-                     int16_t* panel) {
+void pack_edge_pair_panel(const uint32_t* b, size_t k, size_t n, size_t j0, size_t w, size_t pairs,
+                          int16_t* panel) {
   for (size_t pair = 0; pair < pairs; ++pair) {
     int16_t* to = panel + pair * 2 * tile_cols;
     for (size_t half = 0; half < 2; ++half) {
@@ -85,8 +85,33 @@ MXCALC_AVX2_INLINE __m256i load8(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 
-MXCALC_AVX2_INLINE void store8(uint32_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+MXCALC_AVX2_INLINE void store8(void* p, __m256i v) {
+  _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+// Eight columns of two rows as eight words: the upper row's value in the low
+// half, the lower row's in the high half, as the edge pack places them.
+MXCALC_AVX2_INLINE __m256i eight_pairs(const uint32_t* upper, __m256i lower) {
+  return _mm256_blend_epi16(load8(upper), _mm256_slli_epi32(lower, 16), 0b10101010);
+}
+
+// The same panel for tile_cols columns that are all inside b, eight words at
+// a time; only an odd k's last row has no partner (zero).
+MXCALC_AVX2_INLINE void pack_pair_panel(const uint32_t* b, size_t k, size_t n, size_t j0, size_t w,
+                                        size_t pairs, int16_t* panel) {
+  if (w != tile_cols) {
+    pack_edge_pair_panel(b, k, n, j0, w, pairs, panel);
+    return;
+  }
+  for (size_t pair = 0; pair < pairs; ++pair) {
+    const uint32_t* upper = b + 2 * pair * n + j0;
+    int16_t* to = panel + pair * 2 * tile_cols;
+    bool whole = 2 * pair + 1 < k;
+    for (size_t half = 0; half < 2; ++half) {
+      __m256i lower = whole ? load8(upper + n + 8 * half) : _mm256_setzero_si256();
+      store8(to + 16 * half, eight_pairs(upper + 8 * half, lower));
+    }
+  }
 }
 
 // c[0..H) x [0..16) += a[0..H) x [0..2 pairs) * panel. A pair of a's values
