@@ -135,14 +135,28 @@ void* counting_realloc(void* data, size_t bytes) {
   return std::realloc(data, bytes);
 }
 
+int64_t aligned_allocations = 0;
+
+void* counting_aligned_alloc(size_t alignment, size_t bytes) {
+  ++aligned_allocations;
+  if (++allocations == fail_allocation_at) return nullptr;
+  return std::aligned_alloc(alignment, bytes);
+}
+
 struct AllocationFailures : ::testing::Test {
   void SetUp() override {
     saved = solver_realloc;
+    saved_aligned = solver_aligned_alloc;
     solver_realloc = counting_realloc;
+    solver_aligned_alloc = counting_aligned_alloc;
     allocations = fail_allocation_at = 0;
   }
-  void TearDown() override { solver_realloc = saved; }
+  void TearDown() override {
+    solver_realloc = saved;
+    solver_aligned_alloc = saved_aligned;
+  }
   void* (*saved)(void*, size_t) = nullptr;
+  void* (*saved_aligned)(size_t, size_t) = nullptr;
 };
 
 TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
@@ -165,6 +179,45 @@ TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
     SCOPED_TRACE(fail_allocation_at);
     allocations = 0;
     EXPECT_EQ(run_solve(input), out_of_memory);
+  }
+}
+
+TEST_F(AllocationFailures, LargeResultsAndFactorsThatCannotBeHadAreOutOfMemory) {
+  // 512 x 512: a sum and a product's result are each a mebibyte, the size
+  // from which buffers come in whole huge pages; a product also copies its
+  // left factor into 16 bits.
+  std::string input;
+  for (char name : {'A', 'B'}) {
+    input += std::string(1, name) + "=[";
+    for (int r = 0; r < 512; ++r) {
+      if (r > 0) input += "; ";
+      for (int c = 0; c < 512; ++c) {
+        if (c > 0) input += ' ';
+        input += std::to_string((r * c + name) % 97);
+      }
+    }
+    input += "]\n";
+  }
+  for (const char* expression : {"A+B", "A*B", "B-A*B"}) {
+    SCOPED_TRACE(expression);
+    const std::string text = input + "\n" + expression + "\n";
+    allocations = fail_allocation_at = aligned_allocations = 0;
+    const run_result expected = run_solve(text);
+    ASSERT_EQ(expected.status, 0);
+    ASSERT_GT(aligned_allocations, 0) << "the result's buffer is a large one";
+    const int64_t total = allocations;
+    for (fail_allocation_at = total - 2; fail_allocation_at <= total; ++fail_allocation_at) {
+      SCOPED_TRACE(fail_allocation_at);
+      allocations = 0;
+      run_result failed = run_solve(text);
+      // A 16-bit copy that cannot be had leaves the product to the plain
+      // kernel: the same result. Any other failure is out of memory.
+      if (failed.status == 0) {
+        EXPECT_EQ(failed.out, expected.out);
+      } else {
+        EXPECT_EQ(failed, out_of_memory);
+      }
+    }
   }
 }
 

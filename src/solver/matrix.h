@@ -22,16 +22,20 @@ inline int64_t element_count(const matrix_t& m) {
 }
 
 // Allocates room for count elements (at least one, so data is never null);
-// nullptr when the memory cannot be had or count is out of range.
+// nullptr when the memory cannot be had or count is out of range. Room of a
+// mebibyte or more is aligned to, and backed by, huge pages where the system
+// has them.
 int32_t* allocate_elements(int64_t count);
 
 // Moves data (null, or from allocate_elements) to room for count elements;
 // nullptr, with data untouched, when that cannot be had.
 int32_t* grow_elements(int32_t* data, int64_t count);
 
-// Every buffer of the solver is allocated and grown through this, std::realloc
-// unless a test puts in one that fails when it chooses.
+// Every buffer of the solver is allocated and grown through these,
+// std::realloc and std::aligned_alloc (large buffers of a known size) unless
+// a test puts in ones that fail when it chooses.
 extern void* (*solver_realloc)(void* data, size_t bytes);
+extern void* (*solver_aligned_alloc)(size_t alignment, size_t bytes);
 
 // The table: entries in definition order, capacity 0, 8, 16, 32, ...
 extern matrix_t* mat;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "io/byte_source.h"
 #include "solver/matrix.h"
+#include "solver/prefault.h"
 #include "solver/reader.h"
 #include "solver/status.h"
 #include "test_support.h"
@@ -52,6 +55,23 @@ TEST(MatrixTable, CapacityAtEachGrowthPoint) {
     EXPECT_EQ(mat_alloc, p.alloc) << "after " << p.appends << " appends";
   }
   EXPECT_EQ(find_matrix('A')->data[0], 0) << "the first definition wins";
+}
+
+// Room of a mebibyte or more starts at a huge page, so that every 2 MiB of
+// it can be one; all of it can be written, and it is freed as any other.
+TEST(MatrixTable, LargeRoomStartsAtAHugePage) {
+  for (int64_t count : {int64_t{1}, int64_t{262143}, int64_t{262144}, int64_t{262145},
+                        int64_t{1} << 20, int64_t{3000000}}) {
+    SCOPED_TRACE(count);
+    int32_t* data = allocate_elements(count);
+    ASSERT_NE(data, nullptr);
+    if (count * 4 >= int64_t{1} << 20) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % huge_page_bytes, 0u);
+    }
+    for (int64_t i = 0; i < count; ++i) data[i] = static_cast<int32_t>(i);
+    EXPECT_EQ(data[count - 1], count - 1);
+    std::free(data);
+  }
 }
 
 TEST(MatrixTable, EmptyFirstRowGivesZeroByZeroWithABuffer) {

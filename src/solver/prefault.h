@@ -21,4 +21,8 @@ bool prefault_for_writing(void* p, size_t bytes);
 // to are backed, so the memory used grows by less than one huge page.
 bool advise_huge_pages(void* p, size_t bytes);
 
+// The huge page of x86-64, and of arm64 with 4 KiB pages; where the system's
+// differ, memory aligned to it is still valid, only not backed so.
+inline constexpr size_t huge_page_bytes = size_t{2} << 20;
+
 }  // namespace mxcalc

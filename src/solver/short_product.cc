@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/matrix.h"
 #include "solver/product_tiles.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
@@ -214,7 +215,8 @@ bool multiply_add_short(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
   if (m * k * n < min_short_product || n < 8 || !has_avx2()) return false;
   if (!fits_avx2(a, m * k) || !fits_avx2(b, k * n)) return false;
   size_t padded_k = k + (k & 1);
-  auto* a16 = static_cast<int16_t*>(std::malloc(m * padded_k * sizeof(int16_t)));
+  // Two values a word: a large left factor gets huge pages as results do.
+  auto* a16 = reinterpret_cast<int16_t*>(allocate_elements(static_cast<int64_t>(m * padded_k / 2)));
   auto* panel = static_cast<int16_t*>(std::malloc(padded_k * tile_cols * sizeof(int16_t)));
   bool ready = a16 != nullptr && panel != nullptr;
   if (ready) {
