@@ -35,16 +35,22 @@ struct definition_values {
   int64_t mapped = 0;  // values whose pages were mapped ahead
 };
 
-// A large matrix's pages are mapped a quarter mebibyte at a time ahead of the
-// values (cheaper than a page fault each); no further, so that peak memory
-// grows by no more than that, or by one huge page where they are huge.
+// The pages of a matrix's values are mapped ahead of them in one call for
+// many pages, cheaper than a page fault for each: a quarter mebibyte at a
+// time from four mebibytes on, a sixteenth below, down to a buffer of a
+// quarter mebibyte (W8's two 1.4 MB matrices read 4 % faster). No further
+// ahead, so that peak memory grows by no more than that, or by one huge page
+// where they are huge; smaller buffers, often many, fault their few pages in.
 constexpr int64_t map_ahead_values = (256 << 10) / sizeof(int32_t);
 constexpr int64_t large_values = 16 * map_ahead_values;
+constexpr int64_t medium_map_ahead_values = map_ahead_values / 4;
 
 void map_ahead(definition_values& buf) {
-  if (buf.cap < large_values || buf.size + map_ahead_values / 2 < buf.mapped) return;
+  if (buf.cap < map_ahead_values) return;
+  int64_t step = buf.cap < large_values ? medium_map_ahead_values : map_ahead_values;
+  if (buf.size + step / 2 < buf.mapped) return;
   int64_t from = std::max(buf.mapped, buf.size);
-  int64_t to = std::min(buf.cap, from + map_ahead_values);
+  int64_t to = std::min(buf.cap, from + step);
   prefault_for_writing(buf.data + from, static_cast<size_t>(to - from) * sizeof(int32_t));
   buf.mapped = to;
 }
