@@ -153,58 +153,65 @@ std::string dense_instance(random_input& gen) {
   return text + "\nA+A\n";
 }
 
-// Dense chunks of short numbers are read twelve at a time, three to a lane,
-// only after a long run of them; each test here takes both ways.
-struct chunks_before_triples {
-  explicit chunks_before_triples(int chunks) { mxcalc::set_chunks_before_triples(chunks); }
-  ~chunks_before_triples() {
-    mxcalc::set_chunks_before_triples(mxcalc::default_chunks_before_triples);
+// Dense chunks of short numbers are read twelve or sixteen at a time, three
+// or four to a lane, only after a long run of them; each test here takes both
+// ways.
+struct chunks_before_dense_reads {
+  explicit chunks_before_dense_reads(int chunks) { mxcalc::set_chunks_before_dense_reads(chunks); }
+  ~chunks_before_dense_reads() {
+    mxcalc::set_chunks_before_dense_reads(mxcalc::default_chunks_before_dense_reads);
   }
 };
 
 TEST(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
-  for (int threes : {0, 1}) {
-    chunks_before_triples mode(threes ? 0 : INT_MAX);
+  for (int dense : {0, 1}) {
+    chunks_before_dense_reads mode(dense ? 0 : INT_MAX);
     for (unsigned seed = 1; seed <= 3000; ++seed) {
       random_input gen(seed);
       std::string input = dense_instance(gen);
       run_result expected = reference_solve(input);
       ASSERT_EQ(run_solve(input), expected)
-          << "seed " << seed << ", three to a lane " << threes << ", input:\n"
+          << "seed " << seed << ", dense reads " << dense << ", input:\n"
           << input;
       if (seed % 10 == 0) {
         for (size_t width : {80, 81, 97, 128, 200}) {
           ASSERT_EQ(run_solve_chunked(input, width, 1 + seed % width), expected)
-              << "seed " << seed << ", three to a lane " << threes << ", windows of " << width;
+              << "seed " << seed << ", dense reads " << dense << ", windows of " << width;
         }
       }
     }
   }
 }
 
-// Three short numbers that reach across 15, 16 or 17 bytes from the first
-// digit to the last, amid dense short ones, at every offset of two chunks:
-// three that do not fit in a 16-byte lane must not be read as if they did.
-TEST(Differential, ThreeShortNumbersAsWideAsALaneAtEveryOffset) {
-  static const char* threes[] = {
-      "1234  5678  123",    "1234  5678  1234",   "1234  5678   1234",
-      "-1234 -5678 -1234",  "-1234 -5678  -1234", "1 2             3",
-      "1              2 3", "12 -3456  -7890  ",  "9999\t\t9999\n\n9999"};
+// Three or four short numbers that reach across 15, 16 or 17 bytes from the
+// first digit to the last, amid dense short ones, at every offset of two
+// chunks: numbers that do not fit in a 16-byte lane must not be read as if
+// they did.
+TEST(Differential, ShortNumbersAsWideAsALaneAtEveryOffset) {
+  static const char* groups[] = {
+      "1234  5678  123",      "1234  5678  1234",    "1234  5678   1234",  "-1234 -5678 -1234",
+      "-1234 -5678  -1234",   "1 2             3",   "1              2 3", "12 -3456  -7890  ",
+      "9999\t\t9999\n\n9999", "999 999 999 999",     "999 999 999 9999",   "-99 -99 -99 -99",
+      "-999 -99 -99 -99",     "-999 -999 -99 -99",   "12  34  56  789",    "12  34  56  7890",
+      "1 2 3            4",   "1234 1234 1234 1234", "1 22 333 4444 5",    "9999 999 999 9999",
+      "-999 -999 -999 -99",   "99 -999 -999 -99"};
   random_input gen(31);
-  std::string row;
-  for (int c = 0; c < 300; ++c) {
-    if (c) row += gen.chance(20) ? " -" : " ";
-    row += std::to_string(gen.pick(100));
-  }
-  for (int on : {0, 1}) {
-    chunks_before_triples mode(on ? 0 : INT_MAX);
-    for (const char* three : threes) {
-      for (size_t at = 400; at < 530; ++at) {
-        std::string input =
-            "A=[" + row.substr(0, at) + " " + three + " " + row.substr(at) + "]\n\nA+A\n";
-        ASSERT_EQ(run_solve(input), reference_solve(input))
-            << "\"" << three << "\" at " << at << ", three to a lane " << on << ":\n"
-            << input;
+  for (int below : {100, 10}) {  // sixteen numbers to a chunk often, or always
+    std::string row;
+    for (int c = 0; c < 300; ++c) {
+      if (c) row += gen.chance(20) ? " -" : " ";
+      row += std::to_string(gen.pick(below));
+    }
+    for (int on : {0, 1}) {
+      chunks_before_dense_reads mode(on ? 0 : INT_MAX);
+      for (const char* group : groups) {
+        for (size_t at = 400; at < 530; ++at) {
+          std::string input =
+              "A=[" + row.substr(0, at) + " " + group + " " + row.substr(at) + "]\n\nA+A\n";
+          ASSERT_EQ(run_solve(input), reference_solve(input))
+              << "\"" << group << "\" at " << at << ", dense reads " << on << ":\n"
+              << input;
+        }
       }
     }
   }

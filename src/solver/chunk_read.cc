@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "solver/chunk_classes.h"
+#include "solver/prefault.h"
 
 namespace mxcalc {
 
@@ -81,47 +83,66 @@ const conversion_tables& built_tables() {
   return tables;
 }
 
-// For three runs of one to four digits within 16 bytes, the first at byte 0,
-// the control that puts the k-th run at the end of the k-th 32-bit slot:
-// signed small values ("-999 -999 -999" is 14 bytes) always fit three to a
-// 16-byte lane, where two in 12 bytes was all the table above allowed.
-// Indexed by the digit mask of the 16 bytes without its bit 0. It is built
-// after default_chunks_before_triples chunks of twelve short numbers or more,
-// so that small inputs never touch its pages.
-struct triple_controls {
+// For three or four runs of one to four digits within 16 bytes, the first at
+// byte 0, the control that puts the k-th run at the end of the k-th 32-bit
+// slot: signed small values ("-999 -999 -999" is 14 bytes) always fit three
+// to a 16-byte lane, where two in 12 bytes was all the table above allowed,
+// and those of up to two digits ("-99 -99 -99 -99") or unsigned ones of up to
+// three ("999 999 999 999") four. A mask of three runs never equals one of
+// four, so both share the table, indexed by the digit mask of the 16 bytes
+// without its bit 0. It is built after default_chunks_before_dense_reads
+// chunks of twelve short numbers or more, so that small inputs never touch
+// its pages.
+struct dense_lane_controls {
   alignas(16) unsigned char control[1 << 15][16];
 };
-triple_controls triples;
-bool triples_built = false;
-int chunks_before_triples = default_chunks_before_triples;
+dense_lane_controls dense_lanes;
+bool dense_lanes_built = false;
+int chunks_before_dense_reads = default_chunks_before_dense_reads;
 
-// Only the masks of three runs are ever looked up (the window ends at the
-// third run's last digit): 2,160 of the table's 32,768 entries, in 91 of its
-// 128 pages. Building just those takes about 0.1 ms, where building all took
-// 1.2-1.7 ms, more than reading a few hundred thousand numbers saves.
-void build_triples() {
-  for (unsigned first = 1; first <= 4; ++first) {
-    for (unsigned second_at = first + 1; second_at < 16; ++second_at) {
-      for (unsigned second = 1; second <= 4; ++second) {
-        for (unsigned third_at = second_at + second + 1; third_at < 16; ++third_at) {
-          for (unsigned third = 1; third <= 4 && third_at + third <= 16; ++third) {
-            unsigned mask = ((1u << first) - 1) | ((1u << second) - 1) << second_at |
-                            ((1u << third) - 1) << third_at;
-            build_short_control(mask, 3, triples.control[mask >> 1]);
-          }
-        }
+// Builds the controls of every mask of `runs` runs that extends mask, whose
+// first `slot` runs end before bit at; control is mask's so far. Each run
+// adds its bytes to the control it passes on.
+template <int slot>
+void build_run_controls(unsigned mask, unsigned at, int runs, const unsigned char* control) {
+  if (slot == runs) {
+    std::memcpy(dense_lanes.control[mask >> 1], control, 16);
+    return;
+  }
+  if constexpr (slot < 4) {
+    unsigned last_start = slot == 0 ? 0 : 15;  // the first run starts at bit 0
+    for (unsigned start = at; start <= last_start; ++start) {
+      unsigned char next[16];
+      std::memcpy(next, control, 16);
+      for (unsigned len = 1; len <= 4 && start + len <= 16; ++len) {
+        for (unsigned j = 0; j < len; ++j) next[slot * 4 + 4 - len + j] = start + j;
+        build_run_controls<slot + 1>(mask | ((1u << len) - 1) << start, start + len + 1, runs,
+                                     next);
+        for (unsigned j = 0; j < len; ++j) next[slot * 4 + 4 - len + j] = 0x80;
       }
     }
   }
-  triples_built = true;
 }
 
-bool triples_ready() {
-  if (chunks_before_triples > 0) {
-    --chunks_before_triples;
+// Only masks of three or four runs are ever looked up (the window ends at the
+// last run's last digit): 2,160 and 8,320 of the table's 32,768 entries, in
+// all of its pages. Building just those takes about 0.4 ms, the pages mapped
+// in one call, where building all took 1.2-1.7 ms, more than reading a few
+// hundred thousand numbers saves.
+void build_dense_lane_controls() {
+  prefault_for_writing(&dense_lanes, sizeof dense_lanes);
+  unsigned char none[16];
+  std::memset(none, 0x80, sizeof none);  // zero bytes
+  for (int runs : {3, 4}) build_run_controls<0>(0, 0, runs, none);
+  dense_lanes_built = true;
+}
+
+bool dense_reads_ready() {
+  if (chunks_before_dense_reads > 0) {
+    --chunks_before_dense_reads;
     return false;
   }
-  if (!triples_built) build_triples();
+  if (!dense_lanes_built) build_dense_lane_controls();
   return true;
 }
 
@@ -242,8 +263,8 @@ MXCALC_AVX2 bool twelve_short_values(const unsigned char* p, uint64_t digits, ui
       index[k] = static_cast<unsigned>((digits >> f[k]) & ((uint64_t{2} << w[k]) - 1)) >> 1;
     }
     __m256i x = _mm256_loadu2_m128i(lane_at(p + f[1]), lane_at(p + f[0]));
-    __m256i control =
-        _mm256_loadu2_m128i(lane_at(triples.control[index[1]]), lane_at(triples.control[index[0]]));
+    __m256i control = _mm256_loadu2_m128i(lane_at(dense_lanes.control[index[1]]),
+                                          lane_at(dense_lanes.control[index[0]]));
     x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // slots 0 to 2 of each lane
     x = _mm256_permutevar8x32_epi32(x, slot_order);
     __m256i bits =
@@ -251,6 +272,45 @@ MXCALC_AVX2 bool twelve_short_values(const unsigned char* p, uint64_t digits, ui
     __m256i negative = _mm256_cmpeq_epi32(bits, sign_bits);
     x = _mm256_sub_epi32(_mm256_xor_si256(x, negative), negative);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 6 * h), x);
+  }
+  return true;
+}
+
+// The first sixteen numbers of the 64 bytes at p, four to a 16-byte lane, as
+// twelve_short_values takes twelve. False, with nothing written, where four
+// of them do not lie within 16 bytes.
+MXCALC_AVX2 bool sixteen_short_values(const unsigned char* p, uint64_t digits, uint64_t starts,
+                                      uint64_t ends, uint32_t signs, int32_t* out,
+                                      unsigned* last_end) {
+  unsigned first[4], span[4], wide = 0;
+#pragma GCC unroll 4
+  for (int g = 0; g < 4; ++g) {
+    first[g] = static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{1} << (4 * g), starts)));
+    unsigned last =
+        static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{8} << (4 * g), ends)));
+    span[g] = last - first[g];
+    wide |= span[g];
+  }
+  if (wide >= 16) return false;  // a span of 16 or more sets a bit of 16 or above
+  *last_end = first[3] + span[3];
+  const __m256i sign_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+#pragma GCC unroll 2
+  for (size_t h = 0; h < 2; ++h) {
+    const unsigned* f = first + 2 * h;
+    const unsigned* w = span + 2 * h;
+    unsigned index[2];
+    for (int k = 0; k < 2; ++k) {
+      index[k] = static_cast<unsigned>((digits >> f[k]) & ((uint64_t{2} << w[k]) - 1)) >> 1;
+    }
+    __m256i x = _mm256_loadu2_m128i(lane_at(p + f[1]), lane_at(p + f[0]));
+    __m256i control = _mm256_loadu2_m128i(lane_at(dense_lanes.control[index[1]]),
+                                          lane_at(dense_lanes.control[index[0]]));
+    x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // the eight values in order
+    __m256i bits =
+        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(signs >> (8 * h))), sign_bits);
+    __m256i negative = _mm256_cmpeq_epi32(bits, sign_bits);
+    x = _mm256_sub_epi32(_mm256_xor_si256(x, negative), negative);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * h), x);
   }
   return true;
 }
@@ -434,6 +494,41 @@ MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, chunk_classes c, 
   return run;
 }
 
+// Chunks of dense short numbers from p, as long as they come: sixteen from
+// each where four lie within every 16 bytes, as in "-49 -49 -49 -49", else
+// twelve. A loop of its own, so that the chunks of other numbers do not pay
+// for its registers and tests. Stops before a chunk with anything else, a
+// sign without its digit, a number of five digits or more, or fewer than
+// twelve numbers that end in it (the last may go on in the next).
+MXCALC_AVX2 chunk_run read_short_chunks(const unsigned char* p, size_t available, int32_t* out,
+                                        size_t room) {
+  chunk_run run;
+  while (available - run.bytes >= chunk_window && room - run.values >= chunk_value_room) {
+    const unsigned char* chunk = p + run.bytes;
+    chunk_classes c = classify_chunk_inline(chunk);
+    if (~(c.digits | c.spaces | c.signs) != 0) break;
+    uint64_t sign_without_digit = (c.signs << 1) & ~c.digits;
+    if ((sign_without_digit | five_digit_runs(c.digits)) != 0) break;
+    uint64_t starts = c.digits & ~(c.digits << 1);
+    uint64_t ends = c.digits & ~(c.digits >> 1) & ~(uint64_t{1} << 63);  // known to end here
+    uint32_t signs = static_cast<uint32_t>(_pext_u64(c.minus << 1, starts));
+    int complete = __builtin_popcountll(ends);
+    int32_t* values = out + run.values;
+    unsigned last_end;
+    if (complete >= 16 &&
+        sixteen_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
+      run.values += 16;
+    } else if (complete >= 12 &&
+               twelve_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
+      run.values += 12;
+    } else {
+      break;
+    }
+    run.bytes += last_end + 1;
+  }
+  return run;
+}
+
 template <bool fast_pext>
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const unsigned char* p,
                                                                            size_t available,
@@ -468,13 +563,13 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
         continue;
       }
     }
-    if constexpr (fast_pext) {  // pdep places the threes
-      if (complete >= 12) {
-        unsigned last_end;
-        if (five_digit_runs(c.digits) == 0 && triples_ready() &&
-            twelve_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
-          run.values += 12;
-          run.bytes += last_end + 1;
+    if constexpr (fast_pext) {  // pdep places the fours and the threes
+      if (complete >= 12 && five_digit_runs(c.digits) == 0 && dense_reads_ready()) {
+        chunk_run dense =
+            read_short_chunks(chunk, available - run.bytes, values, room - run.values);
+        if (dense.bytes > 0) {
+          run.bytes += dense.bytes;
+          run.values += dense.values;
           continue;
         }
       }
@@ -504,8 +599,8 @@ chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, si
                         : read_chunks_with<false>(p, available, out, room);
 }
 
-void set_chunks_before_triples(int chunks) {
-  chunks_before_triples = chunks;
+void set_chunks_before_dense_reads(int chunks) {
+  chunks_before_dense_reads = chunks;
 }
 
 }  // namespace mxcalc
@@ -518,7 +613,7 @@ chunk_run read_chunks(const unsigned char*, size_t, int32_t*, size_t) {
   return {};
 }
 
-void set_chunks_before_triples(int) {}
+void set_chunks_before_dense_reads(int) {}
 
 }  // namespace mxcalc
 

@@ -1,6 +1,6 @@
 // Numbers read sixty-four bytes at a time: each chunk is classified at once,
-// and its numbers are converted several per register, four or six short ones
-// (up to four digits) from one shuffle, longer ones (up to sixteen digits)
+// and its numbers are converted several per register, four to eight short
+// ones (up to four digits) from one shuffle, longer ones (up to sixteen digits)
 // two per 256-bit register. Where a chunk holds few numbers, most likely long
 // ones, the chunks that follow lie at fixed 64-byte steps and each takes the
 // numbers that start in it. Only where chunk_classes_available().
@@ -26,11 +26,11 @@ struct chunk_run {
 // REQUIRES: chunk_classes_available().
 chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room);
 
-// Chunks of short numbers are read twelve at a time, three to a 16-byte lane,
-// once this many such chunks have been read two to 12 bytes: the table it
-// takes is built then. Tests set it (0: from the first such chunk) to reach
-// both ways.
-inline constexpr int default_chunks_before_triples = 1 << 14;
-void set_chunks_before_triples(int chunks);
+// Chunks of short numbers are read twelve or sixteen at a time, three or four
+// to a 16-byte lane, once this many such chunks have been read two to 12
+// bytes: the table it takes is built then. Tests set it (0: from the first
+// such chunk) to reach both ways.
+inline constexpr int default_chunks_before_dense_reads = 1 << 14;
+void set_chunks_before_dense_reads(int chunks);
 
 }  // namespace mxcalc
