@@ -20,7 +20,8 @@ namespace {
 
 // A 1000 x 1000 definition: values in -1000..1000 (range 0), over the whole
 // int32 range (range 1), in -10^7..10^7 (range 2, as products of small
-// values come out), or in 0..999 (range 3: no signs, at most three digits).
+// values come out), in 0..999 (range 3: no signs, at most three digits) or
+// in -50..49 (range 4, as the product workloads' factors).
 std::string matrix_text(int64_t range) {
   std::mt19937 rng(3);
   std::string text = "A=[";
@@ -32,6 +33,7 @@ std::string matrix_text(int64_t range) {
       int32_t value = range == 0   ? static_cast<int>(x % 2001) - 1000
                       : range == 2 ? static_cast<int>(x % 20000001) - 10000000
                       : range == 3 ? static_cast<int>(x % 1000)
+                      : range == 4 ? static_cast<int>(x % 100) - 50
                                    : static_cast<int32_t>(x);
       text += std::to_string(value);
     }
@@ -48,7 +50,7 @@ void BM_parse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_parse)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parse)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // A sink that drops what it is given.
 int discard(output_sink&, const char*, size_t) {
