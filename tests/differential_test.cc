@@ -119,6 +119,38 @@ TEST(Differential, LargerSquareMatricesAndLongChains) {
   }
 }
 
+// Terms of two to eight factors of many shapes, which the evaluator may take
+// in pairs ((A*B)*(C*D)) or in turn, whichever costs less: the elements, and
+// which inputs fail, must not depend on it. Now and then a factor does not
+// fit its neighbours, or a term another's shape.
+TEST(Differential, LongTermsOfFactorsOfManyShapes) {
+  int solved_count = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    random_input gen(seed);
+    int dims[9];
+    for (int& d : dims) d = 1 + gen.pick(gen.chance(50) ? 3 : 7);
+    std::string names = "ABCDEFGH", input;
+    for (int i = 0; i < 8; ++i) input += gen.definition(names[i], dims[i], dims[i + 1]);
+    input += "\n";
+    int terms = 1 + gen.pick(2);
+    for (int t = 0; t < terms; ++t) {
+      if (t) input += "+-"[gen.pick(2)];
+      int factors = 2 + gen.pick(7), from = gen.pick(9 - factors);
+      for (int f = 0; f < factors; ++f) {
+        if (f) input += '*';
+        input += gen.chance(4) ? names[gen.pick(8)] : names[from + f];
+      }
+    }
+    input += "\n";
+    run_result expected = reference_solve(input);
+    ASSERT_EQ(run_solve(input), expected) << "seed " << seed << ", input:\n" << input;
+    solved_count += expected.status == 0;
+  }
+  // Both outcomes, well mixed.
+  EXPECT_GT(solved_count, 800);
+  EXPECT_LT(solved_count, 2500);
+}
+
 // Long rows of the kinds the 64-byte chunk read takes in groups of four:
 // short and full-width numbers, numbers joined by their signs ("1-2"), one
 // kind of white space or several, wide gaps (two short numbers 12 bytes or

@@ -1,7 +1,13 @@
 // Terms are added to the running sum left to right as each one ends; under
 // wrap-around this gives the elements of the right-nested sum, and fails for
 // exactly the same inputs. The last factor of a term is multiplied straight
-// into the sum, which saves a pass over the product.
+// into the sum, which saves a pass over the product. Within a term, factors
+// after the first two are taken in pairs where that costs no more
+// multiply-adds: A*B*C*D as (A*B)*(C*D). Products are associative under
+// wrap-around too, so the elements are the same, and the dimensions are all
+// checked before any pair is multiplied, so that the same inputs fail; but
+// two products of stored matrices, whose small values take the faster
+// 16-bit kernel, come where there was one.
 #include "solver/evaluator.h"
 
 #include <cstdlib>
@@ -54,12 +60,14 @@ struct eval_state {
   matrix_t sum{};
   reusable_buffer sum_buf;
   reusable_buffer scratch[2];  // the products of the term in progress, used in turn
+  reusable_buffer pair;        // the product of two factors, before it joins them
 };
 
 // Frees the buffers; the sum's too unless keep_sum (it has been handed over).
 void release(eval_state& ev, bool keep_sum) {
   if (!keep_sum) std::free(ev.sum_buf.data);
   for (reusable_buffer& b : ev.scratch) std::free(b.data);
+  std::free(ev.pair.data);
 }
 
 // Gives the sum a buffer of its own holding its current value.
@@ -134,27 +142,59 @@ int multiply_in_term(eval_state& ev, matrix_t* left, int* slot, const matrix_t& 
   return status_ok;
 }
 
+// Whether left * (x * y) takes no more multiply-adds than (left * x) * y.
+bool pair_first(const matrix_t& left, const matrix_t& x, const matrix_t& y) {
+  int64_t paired = int64_t{x.rows} * x.cols * y.cols + int64_t{left.rows} * x.rows * y.cols;
+  int64_t in_turn = int64_t{left.rows} * left.cols * x.cols + int64_t{left.rows} * x.cols * y.cols;
+  return paired <= in_turn;
+}
+
+// Multiplies left by x and y, the term's next two factors; when last, into
+// the sum. *pair holds x * y where that was made.
+int join_two(eval_state& ev, matrix_t* left, int* slot, const matrix_t& x, const matrix_t& y,
+             bool last, bool negate) {
+  if (left->cols != x.rows || x.cols != y.rows) return status_invalid;
+  if (!pair_first(*left, x, y)) {
+    int status = multiply_in_term(ev, left, slot, x);
+    if (status != status_ok) return status;
+    return last ? add_product(ev, *left, y, negate) : multiply_in_term(ev, left, slot, y);
+  }
+  if (reserve(ev.pair, int64_t{x.rows} * y.cols) != status_ok) return status_no_memory;
+  matrix_t pair{ev.pair.data, y.cols, x.rows, 0};
+  multiply_add(words(x.data), words(y.data), words(pair.data), static_cast<size_t>(x.rows),
+               static_cast<size_t>(x.cols), static_cast<size_t>(y.cols), product_mode::overwrite);
+  return last ? add_product(ev, *left, pair, negate) : multiply_in_term(ev, left, slot, pair);
+}
+
 // Reads one term and adds it to the sum, negated when negate. Returns the code
 // that ends it (op_plus, op_minus, OP_END) or a failure. A factor is held
-// until the byte after it shows whether it is the term's last.
+// until the byte after it shows whether it is the term's last; from the third
+// on, one more is held, to be joined in a pair with the next.
 int eval_product(eval_state& ev, bool negate) {
   const matrix_t* first;
   if (load_operand(ev.in, &first) != status_ok) return status_invalid;
   matrix_t left = *first;
   int slot = -1;
+  const matrix_t* held = nullptr;
   const matrix_t* pending = nullptr;
   for (;;) {
     int code = read_operator(ev.in);
     if (code == status_invalid) return code;
-    if (code != op_times) {
-      int status =
+    bool last = code != op_times;
+    int status = status_ok;
+    if (held != nullptr) {
+      status = join_two(ev, &left, &slot, *held, *pending, last, negate);
+      held = nullptr;
+    } else if (last) {
+      status =
           pending != nullptr ? add_product(ev, left, *pending, negate) : add_term(ev, left, negate);
-      return status != status_ok ? status : code;
+    } else if (pending != nullptr && slot < 0) {
+      status = multiply_in_term(ev, &left, &slot, *pending);  // the first two
+    } else {
+      held = pending;
     }
-    if (pending != nullptr) {
-      int status = multiply_in_term(ev, &left, &slot, *pending);
-      if (status != status_ok) return status;
-    }
+    if (status != status_ok) return status;
+    if (last) return code;
     if (load_operand(ev.in, &pending) != status_ok) return status_invalid;
   }
 }
