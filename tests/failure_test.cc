@@ -161,7 +161,8 @@ struct AllocationFailures : ::testing::Test {
 
 TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
   // Rows that outgrow the element buffer, more names than the table's first
-  // eight entries, a product and a negated term.
+  // eight entries, a product of five factors (the third and fourth are
+  // multiplied as a pair) and a negated term.
   std::string input;
   for (char name = 'A'; name <= 'K'; ++name) {
     input += std::string(1, name) + "=[";
@@ -170,7 +171,7 @@ TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
   }
   input += "Z=[";
   for (int i = 0; i < 40; ++i) input += std::to_string(i) + (i == 39 ? "" : i % 2 ? "; " : " ");
-  input += "]\n\nB - A*Z*A - C\n";
+  input += "]\n\nB - A*Z*A*Z*A - C\n";
   const run_result expected = run_solve(input);
   ASSERT_EQ(expected.status, 0);
   const int64_t total = allocations;
