@@ -1,16 +1,14 @@
 #include "solver/chunk_classes.h"
 
+#include "solver/cpu_features.h"
+
 namespace mxcalc {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
 
 bool chunk_classes_available() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
-           __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-  }();
-  return yes;
+  const cpu_features& cpu = this_cpu();
+  return cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.popcnt;
 }
 
 __attribute__((target("avx2"))) chunk_classes classify_chunk(const unsigned char* p) {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "solver/chunk_classes.h"
+#include "solver/cpu_features.h"
 #include "solver/prefault.h"
 
 namespace mxcalc {
@@ -392,14 +393,8 @@ constexpr size_t chunk_window = chunk_bytes + 16;
 // ..."), and the last group of four is written whole.
 constexpr size_t chunk_value_room = 32 + 3;
 
-// pext is one fast instruction on Intel processors and on AMD's from Zen 3
-// on, but microcoded and hundreds of cycles slow on Zen and Zen 2.
 bool pext_is_fast() {
-  static const bool fast = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_is("znver1") == 0 && __builtin_cpu_is("znver2") == 0;
-  }();
-  return fast;
+  return !this_cpu().slow_pdep_pext;
 }
 
 // Where the k-th number of a block starts and how long it is, from the

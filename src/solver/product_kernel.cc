@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/cpu_features.h"
 #include "solver/product_tiles.h"
 #include "solver/short_product.h"
 
@@ -244,8 +245,7 @@ void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, si
 
 product_kernel avx2_kernel() {
 #if MXCALC_HAVE_AVX2_KERNEL
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return multiply_add_avx2;
+  if (this_cpu().avx2) return multiply_add_avx2;
 #endif
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/cpu_features.h"
 #include "solver/matrix.h"
 #include "solver/product_tiles.h"
 
@@ -197,11 +198,7 @@ MXCALC_AVX2 void short_body(const int16_t* a16, size_t padded_k, const uint32_t*
 }
 
 bool has_avx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
+  return this_cpu().avx2;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "solver/square_sum.h"
 
+#include "solver/cpu_features.h"
 #include "solver/expression_tokens.h"
 #include "solver/matrix.h"
 #include "solver/status.h"
@@ -167,8 +168,7 @@ MXCALC_SQUARE_TARGET int square_sum(byte_cursor& in, square4* sum) {
 
 int uniform_square_size() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2")) return 0;
+  if (!this_cpu().avx2) return 0;
 #endif
   int n = 0;
   for (int letter = 0; letter < 26; ++letter) {

@@ -1,0 +1,22 @@
+// What the processor offers the run-time choices of kernels, asked once with
+// cpuid. Only x86-64 has such choices; elsewhere every answer is false. Asked
+// here rather than with __builtin_cpu_supports, whose library part runs at
+// every start and maps a page group of the binary that the solver would not
+// touch otherwise (the peak memory of small runs was 56 KB higher).
+#pragma once
+
+namespace mxcalc {
+
+struct cpu_features {
+  bool avx2 = false;  // with the operating system saving the 256-bit registers
+  bool bmi1 = false;
+  bool bmi2 = false;
+  bool popcnt = false;
+  // pdep and pext are microcoded, hundreds of cycles, on AMD processors
+  // before Zen 3 (families 15h to 18h); one fast instruction elsewhere.
+  bool slow_pdep_pext = false;
+};
+
+const cpu_features& this_cpu();
+
+}  // namespace mxcalc

@@ -1,0 +1,36 @@
+// The processor's features as cpuid tells them here, against the compiler's
+// own test of each (libgcc or compiler-rt): the kernels chosen from them must
+// be the ones the processor can run.
+#include "solver/cpu_features.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+TEST(CpuFeatures, AgreeWithTheCompilersOwnTests) {
+  __builtin_cpu_init();
+  const mxcalc::cpu_features& cpu = mxcalc::this_cpu();
+  EXPECT_EQ(cpu.avx2, __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(cpu.bmi1, __builtin_cpu_supports("bmi") != 0);
+  EXPECT_EQ(cpu.bmi2, __builtin_cpu_supports("bmi2") != 0);
+  EXPECT_EQ(cpu.popcnt, __builtin_cpu_supports("popcnt") != 0);
+  if (__builtin_cpu_is("znver1") || __builtin_cpu_is("znver2")) {
+    EXPECT_TRUE(cpu.slow_pdep_pext);
+  }
+  if (__builtin_cpu_is("intel") || __builtin_cpu_is("znver3")) {
+    EXPECT_FALSE(cpu.slow_pdep_pext);
+  }
+}
+
+#else
+
+TEST(CpuFeatures, AreAllAbsentWhereThereIsNoChoice) {
+  const mxcalc::cpu_features& cpu = mxcalc::this_cpu();
+  EXPECT_FALSE(cpu.avx2 || cpu.bmi1 || cpu.bmi2 || cpu.popcnt || cpu.slow_pdep_pext);
+}
+
+#endif
+
+}  // namespace
