@@ -233,27 +233,32 @@ inline uint64_t five_digit_runs(uint64_t digits) {
   return digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
 }
 
-// The first twelve numbers of the 64 bytes at p, whose first and last digits
-// are the set bits of starts and ends, each of at most four digits, three to
-// a 16-byte lane. Where the k-th three start and end comes from pdep, so the
-// four threes do not wait on each other. Negates the k-th when bit k of signs
-// is set; writes 14 values; sets *last_end. False, with nothing written,
-// where three of them do not lie within 16 bytes.
-MXCALC_AVX2 bool twelve_short_values(const unsigned char* p, uint64_t digits, uint64_t starts,
-                                     uint64_t ends, uint32_t signs, int32_t* out,
-                                     unsigned* last_end) {
+// The first 4 * per_lane numbers of the 64 bytes at p (three or four to a
+// 16-byte lane), whose first and last digits are the set bits of starts and
+// ends, each of at most four digits. Where each lane's numbers start and end
+// comes from pdep, so the four lanes do not wait on each other. Negates the
+// k-th when bit k of signs is set; writes 16 values (the last two of them
+// scratch, three to a lane); sets *last_end. False, with nothing written,
+// where the numbers of a lane do not lie within 16 bytes.
+template <int per_lane>
+MXCALC_AVX2 bool short_values_in_lanes(const unsigned char* p, uint64_t digits, uint64_t starts,
+                                       uint64_t ends, uint32_t signs, int32_t* out,
+                                       unsigned* last_end) {
+  static_assert(per_lane == 3 || per_lane == 4);
   unsigned first[4], span[4], wide = 0;
 #pragma GCC unroll 4
   for (int g = 0; g < 4; ++g) {
-    first[g] = static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{1} << (3 * g), starts)));
-    unsigned last =
-        static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{4} << (3 * g), ends)));
+    uint64_t lane_first = uint64_t{1} << (per_lane * g);
+    uint64_t lane_last = lane_first << (per_lane - 1);
+    first[g] = static_cast<unsigned>(std::countr_zero(_pdep_u64(lane_first, starts)));
+    unsigned last = static_cast<unsigned>(std::countr_zero(_pdep_u64(lane_last, ends)));
     span[g] = last - first[g];
     wide |= span[g];
   }
   if (wide >= 16) return false;  // a span of 16 or more sets a bit of 16 or above
   *last_end = first[3] + span[3];
-  const __m256i slot_order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);  // the six values first
+  // Three to a lane leave slot 3 of each empty: the six values go first.
+  const __m256i slot_order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   const __m256i sign_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
 #pragma GCC unroll 2
   for (size_t h = 0; h < 2; ++h) {
@@ -266,52 +271,13 @@ MXCALC_AVX2 bool twelve_short_values(const unsigned char* p, uint64_t digits, ui
     __m256i x = _mm256_loadu2_m128i(lane_at(p + f[1]), lane_at(p + f[0]));
     __m256i control = _mm256_loadu2_m128i(lane_at(dense_lanes.control[index[1]]),
                                           lane_at(dense_lanes.control[index[0]]));
-    x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // slots 0 to 2 of each lane
-    x = _mm256_permutevar8x32_epi32(x, slot_order);
-    __m256i bits =
-        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(signs >> (6 * h))), sign_bits);
+    x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // slot k of a lane: its k-th
+    if constexpr (per_lane == 3) x = _mm256_permutevar8x32_epi32(x, slot_order);
+    __m256i bits = _mm256_and_si256(
+        _mm256_set1_epi32(static_cast<int>(signs >> (2 * per_lane * h))), sign_bits);
     __m256i negative = _mm256_cmpeq_epi32(bits, sign_bits);
     x = _mm256_sub_epi32(_mm256_xor_si256(x, negative), negative);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 6 * h), x);
-  }
-  return true;
-}
-
-// The first sixteen numbers of the 64 bytes at p, four to a 16-byte lane, as
-// twelve_short_values takes twelve. False, with nothing written, where four
-// of them do not lie within 16 bytes.
-MXCALC_AVX2 bool sixteen_short_values(const unsigned char* p, uint64_t digits, uint64_t starts,
-                                      uint64_t ends, uint32_t signs, int32_t* out,
-                                      unsigned* last_end) {
-  unsigned first[4], span[4], wide = 0;
-#pragma GCC unroll 4
-  for (int g = 0; g < 4; ++g) {
-    first[g] = static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{1} << (4 * g), starts)));
-    unsigned last =
-        static_cast<unsigned>(std::countr_zero(_pdep_u64(uint64_t{8} << (4 * g), ends)));
-    span[g] = last - first[g];
-    wide |= span[g];
-  }
-  if (wide >= 16) return false;  // a span of 16 or more sets a bit of 16 or above
-  *last_end = first[3] + span[3];
-  const __m256i sign_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-#pragma GCC unroll 2
-  for (size_t h = 0; h < 2; ++h) {
-    const unsigned* f = first + 2 * h;
-    const unsigned* w = span + 2 * h;
-    unsigned index[2];
-    for (int k = 0; k < 2; ++k) {
-      index[k] = static_cast<unsigned>((digits >> f[k]) & ((uint64_t{2} << w[k]) - 1)) >> 1;
-    }
-    __m256i x = _mm256_loadu2_m128i(lane_at(p + f[1]), lane_at(p + f[0]));
-    __m256i control = _mm256_loadu2_m128i(lane_at(dense_lanes.control[index[1]]),
-                                          lane_at(dense_lanes.control[index[0]]));
-    x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // the eight values in order
-    __m256i bits =
-        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(signs >> (8 * h))), sign_bits);
-    __m256i negative = _mm256_cmpeq_epi32(bits, sign_bits);
-    x = _mm256_sub_epi32(_mm256_xor_si256(x, negative), negative);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * h), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * per_lane * h), x);
   }
   return true;
 }
@@ -511,10 +477,10 @@ MXCALC_AVX2 chunk_run read_short_chunks(const unsigned char* p, size_t available
     int32_t* values = out + run.values;
     unsigned last_end;
     if (complete >= 16 &&
-        sixteen_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
+        short_values_in_lanes<4>(chunk, c.digits, starts, ends, signs, values, &last_end)) {
       run.values += 16;
     } else if (complete >= 12 &&
-               twelve_short_values(chunk, c.digits, starts, ends, signs, values, &last_end)) {
+               short_values_in_lanes<3>(chunk, c.digits, starts, ends, signs, values, &last_end)) {
       run.values += 12;
     } else {
       break;
