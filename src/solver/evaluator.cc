@@ -3,11 +3,11 @@
 // exactly the same inputs. The last factor of a term is multiplied straight
 // into the sum, which saves a pass over the product. Within a term, factors
 // after the first two are taken in pairs where that costs no more
-// multiply-adds: A*B*C*D as (A*B)*(C*D). Products are associative under
-// wrap-around too, so the elements are the same, and the dimensions are all
-// checked before any pair is multiplied, so that the same inputs fail; but
-// two products of stored matrices, whose small values take the faster
-// 16-bit kernel, come where there was one.
+// multiply-adds: A*B*C*D as (A*B)*(C*D), so that more of the products are of
+// two stored matrices, whose small values take the faster 16-bit kernel.
+// Products are associative under wrap-around too, so the elements are the
+// same, and a pair's dimensions are all checked before it is multiplied, so
+// the same inputs fail.
 #include "solver/evaluator.h"
 
 #include <cstdlib>
@@ -149,8 +149,8 @@ bool pair_first(const matrix_t& left, const matrix_t& x, const matrix_t& y) {
   return paired <= in_turn;
 }
 
-// Multiplies left by x and y, the term's next two factors; when last, into
-// the sum. *pair holds x * y where that was made.
+// Multiplies left by x and y, the term's next two factors, into the sum when
+// they are its last; x * y, where it comes first, goes to ev.pair.
 int join_two(eval_state& ev, matrix_t* left, int* slot, const matrix_t& x, const matrix_t& y,
              bool last, bool negate) {
   if (left->cols != x.rows || x.cols != y.rows) return status_invalid;
