@@ -2,8 +2,8 @@
 // status, output and error text must be identical. The first byte also picks
 // the block size of the source, so block edges fall everywhere: the whole
 // input, 1 to 7 bytes, or 16 to 64 (wide enough for the fast paths). Inputs of
-// an odd size read dense chunks of short numbers three to a lane from the
-// first chunk on, as only long rows do otherwise.
+// an odd size read dense chunks of short numbers three or four to a lane from
+// the first chunk on, as only long rows do otherwise.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned first = data[0];
   size_t chunk = first % 8 == 0 ? size : first < 64 ? first % 8 : 16 + first % 49;
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  mxcalc::set_chunks_before_triples(size % 2 == 1 ? 0 : mxcalc::default_chunks_before_triples);
+  mxcalc::set_chunks_before_dense_reads(size % 2 == 1 ? 0
+                                                      : mxcalc::default_chunks_before_dense_reads);
   mxcalc_test::run_result real = mxcalc_test::run_solve_chunked(input, chunk);
   mxcalc_test::run_result model = mxcalc_test::reference_solve(input);
   if (!(real == model)) {
