@@ -31,7 +31,7 @@ cpu_features ask() {
   std::memcpy(vendor + 8, &ecx, 4);
   bool amd =
       std::memcmp(vendor, "AuthenticAMD", 12) == 0 || std::memcmp(vendor, "HygonGenuine", 12) == 0;
-  __get_cpuid(1, &eax, &ebx, &ecx, &edx);
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return f;
   unsigned family = (eax >> 8) & 0xF;
   if (family == 0xF) family += (eax >> 20) & 0xFF;
   f.popcnt = (ecx >> 23) & 1;
