@@ -37,13 +37,13 @@ struct conversion_tables {
 
 conversion_tables tables;  // 33 KiB, untouched until needed
 
-// The control that puts each of the first `slots` runs of set bits of mask
-// (each of one to four, the first at bit 0) at the end of its 32-bit slot,
-// zero bytes before it and in the slots after.
-void build_short_control(unsigned mask, int slots, unsigned char* control) {
+// The control that puts each of the first two runs of set bits of mask (each
+// of one to four, the first at bit 0) at the end of its 32-bit slot, zero
+// bytes before it and in the slots after.
+void build_two_short(unsigned mask, unsigned char* control) {
   for (int i = 0; i < 16; ++i) control[i] = 0x80;  // a zero byte
   unsigned at = 0;
-  for (int slot = 0; slot < slots; ++slot) {
+  for (int slot = 0; slot < 2; ++slot) {
     while (at < 16 && ((mask >> at) & 1) == 0) ++at;
     unsigned start = at;
     while (at < 16 && ((mask >> at) & 1) != 0) ++at;
@@ -59,7 +59,7 @@ void build_short_control(unsigned mask, int slots, unsigned char* control) {
 void build_short_controls() {
   static const bool built = [] {
     for (unsigned index = 0; index < std::size(tables.two_short); ++index) {
-      build_short_control(index << 1 | 1, 2, tables.two_short[index]);
+      build_two_short(index << 1 | 1, tables.two_short[index]);
     }
     return true;
   }();
@@ -359,10 +359,6 @@ constexpr size_t chunk_window = chunk_bytes + 16;
 // ..."), and the last group of four is written whole.
 constexpr size_t chunk_value_room = 32 + 3;
 
-bool pext_is_fast() {
-  return !this_cpu().slow_pdep_pext;
-}
-
 // Where the k-th number of a block starts and how long it is, from the
 // starts and ends left before it (both taken from); a number whose last
 // digits are the next block's first run_on bytes has no end in this block.
@@ -556,8 +552,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
 }  // namespace
 
 chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room) {
-  return pext_is_fast() ? read_chunks_with<true>(p, available, out, room)
-                        : read_chunks_with<false>(p, available, out, room);
+  return !this_cpu().slow_pdep_pext ? read_chunks_with<true>(p, available, out, room)
+                                    : read_chunks_with<false>(p, available, out, room);
 }
 
 void set_chunks_before_dense_reads(int chunks) {

@@ -197,19 +197,15 @@ MXCALC_AVX2 void short_body(const int16_t* a16, size_t padded_k, const uint32_t*
   }
 }
 
-bool has_avx2() {
-  return this_cpu().avx2;
-}
-
 }  // namespace
 
 bool fits_in_16_bits(const uint32_t* v, size_t count) {
-  return has_avx2() ? fits_avx2(v, count) : fits_plain(v, count);
+  return this_cpu().avx2 ? fits_avx2(v, count) : fits_plain(v, count);
 }
 
 bool multiply_add_short(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                         size_t n, product_mode mode) {
-  if (m * k * n < min_short_product || n < 8 || !has_avx2()) return false;
+  if (m * k * n < min_short_product || n < 8 || !this_cpu().avx2) return false;
   if (!fits_avx2(a, m * k) || !fits_avx2(b, k * n)) return false;
   size_t padded_k = k + (k & 1);
   // Two values a word: a large left factor gets huge pages as results do.
