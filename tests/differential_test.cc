@@ -9,6 +9,7 @@
 #include "reference_model.h"
 #include "solve_driver.h"
 #include "solver/chunk_read.h"
+#include "test_support.h"
 
 using namespace mxcalc_test;
 
@@ -24,7 +25,20 @@ struct random_input {
   int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
 
+  // Values of 16 bits, the edges among them, but now and then one just past
+  // them, when set.
+  bool short_values = false;
+
+  std::string short_value() {
+    static const int32_t edges[] = {-32768, 32767, 0, -1, 1};
+    static const int32_t past[] = {32768, -32769, 65535, INT32_MIN, INT32_MAX};
+    if (chance(2)) return std::to_string(past[pick(std::size(past))]);
+    if (chance(20)) return std::to_string(edges[pick(std::size(edges))]);
+    return std::to_string(pick(65536) - 32768);
+  }
+
   std::string value() {
+    if (short_values) return short_value();
     if (chance(50)) return std::to_string(interesting[pick(std::size(interesting))]);
     return std::to_string(static_cast<int32_t>(rng()));
   }
@@ -105,6 +119,32 @@ TEST(Differential, SolverAgreesWithTheReferenceModelOnRandomInputs) {
   // The mix must exercise both outcomes well.
   EXPECT_GT(solved_count, 3000);
   EXPECT_LT(solved_count, 17000);
+}
+
+// Definitions kept in 16 bits from their first growth, read a few values at
+// a time and widened when a value does not fit, printed as they are stored
+// when the expression is one name, widened when they take part in
+// arithmetic: the same bytes as the reference model's.
+TEST(Differential, DefinitionsKeptInSixteenBitsGiveTheSameResults) {
+  int narrow_solved = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    narrow_definitions narrow(seed % 3 == 0 ? 0 : 32, 1 + seed % 11);
+    random_input gen(seed);
+    gen.short_values = true;
+    int n = 1 + gen.pick(12);
+    std::string input;
+    for (char name : std::string("ABC"))
+      input += gen.definition(name, n, 1 + gen.pick(2) * (n - 1));
+    input += '\n';
+    input += gen.chance(30) ? std::string(1, "ABC"[gen.pick(3)]) + "\n" : gen.expression("ABC");
+    run_result expected = reference_solve(input);
+    ASSERT_EQ(run_solve(input), expected) << "seed " << seed << ", input:\n" << input;
+    if (seed % 8 == 0) {
+      ASSERT_EQ(run_solve_chunked(input, 1 + seed % 7), expected) << "seed " << seed;
+    }
+    narrow_solved += expected.status == 0;
+  }
+  EXPECT_GT(narrow_solved, 600);
 }
 
 TEST(Differential, LargerSquareMatricesAndLongChains) {

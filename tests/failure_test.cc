@@ -183,6 +183,35 @@ TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
   }
 }
 
+TEST_F(AllocationFailures, EveryFailedAllocationOfSixteenBitDefinitionsIsOutOfMemory) {
+  // Kept in 16 bits from the first growth, three values staged at a time: the
+  // narrow buffers grow, E widens at its last value, and each name widens
+  // where it is first used in arithmetic, B only once the second term comes.
+  narrow_definitions narrow(0, 3);
+  std::string input;
+  for (char name = 'A'; name <= 'E'; ++name) {
+    input += std::string(1, name) + "=[";
+    for (int i = 0; i < 36; ++i) {
+      int value = name == 'E' && i == 35 ? 70000 : i * (name - '@') - 40;
+      input += std::to_string(value) + (i == 35 ? "" : i % 6 == 5 ? "; " : " ");
+    }
+    input += "]\n";
+  }
+  for (const char* expression : {"B - A*C*A + E - D\n", "A\n"}) {
+    SCOPED_TRACE(expression);
+    const std::string text = input + "\n" + expression;
+    allocations = fail_allocation_at = 0;
+    const run_result expected = run_solve(text);
+    ASSERT_EQ(expected.status, 0);
+    const int64_t total = allocations;
+    for (fail_allocation_at = 1; fail_allocation_at <= total; ++fail_allocation_at) {
+      SCOPED_TRACE(fail_allocation_at);
+      allocations = 0;
+      EXPECT_EQ(run_solve(text), out_of_memory);
+    }
+  }
+}
+
 TEST_F(AllocationFailures, LargeResultsAndFactorsThatCannotBeHadAreOutOfMemory) {
   // 512 x 512: a sum and a product's result are each a mebibyte, the size
   // from which buffers come in whole huge pages; a product also copies its

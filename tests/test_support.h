@@ -11,6 +11,7 @@
 #include "io/output_sink.h"
 #include "solver/matrix.h"
 #include "solver/printer.h"
+#include "solver/reader.h"
 
 namespace mxcalc_test {
 
@@ -55,5 +56,16 @@ inline std::string matrix_text(const mxcalc::matrix_t& m) {
   mxcalc::print_result(m, out.sink);
   return out.str();
 }
+
+// Keeps definitions in 16 bits from the given size on, staged a few values
+// at a time, while a test runs: small inputs reach every path of it.
+struct narrow_definitions {
+  narrow_definitions(int64_t from_values, int64_t staged_values) {
+    mxcalc::set_narrow_settings({from_values, staged_values});
+  }
+  narrow_definitions(const narrow_definitions&) = delete;
+  narrow_definitions& operator=(const narrow_definitions&) = delete;
+  ~narrow_definitions() { mxcalc::set_narrow_settings(mxcalc::default_narrow_settings); }
+};
 
 }  // namespace mxcalc_test

@@ -171,8 +171,11 @@ int join_two(eval_state& ev, matrix_t* left, int* slot, const matrix_t& x, const
 // until the byte after it shows whether it is the term's last; from the third
 // on, one more is held, to be joined in a pair with the next.
 int eval_product(eval_state& ev, bool negate) {
+  // A first term that is one name, not negated, stays as stored, narrow
+  // values too: the whole expression may be that name.
   const matrix_t* first;
-  if (load_operand(ev.in, &first) != status_ok) return status_invalid;
+  int status = load_operand(ev.in, &first, !ev.has_sum && !negate);
+  if (status != status_ok) return status;
   matrix_t left = *first;
   int slot = -1;
   const matrix_t* held = nullptr;
@@ -181,7 +184,10 @@ int eval_product(eval_state& ev, bool negate) {
     int code = read_operator(ev.in);
     if (code == status_invalid) return code;
     bool last = code != op_times;
-    int status = status_ok;
+    if (!last && left.narrow != nullptr) {
+      if ((status = find_wide_matrix(left.name, &first)) != status_ok) return status;
+      left = *first;
+    }
     if (held != nullptr) {
       status = join_two(ev, &left, &slot, *held, *pending, last, negate);
       held = nullptr;
@@ -195,8 +201,18 @@ int eval_product(eval_state& ev, bool negate) {
     }
     if (status != status_ok) return status;
     if (last) return code;
-    if (load_operand(ev.in, &pending) != status_ok) return status_invalid;
+    if ((status = load_operand(ev.in, &pending)) != status_ok) return status;
   }
+}
+
+// The sum before its second term: a stored matrix read in place is widened
+// if it is narrow.
+int widen_sum(eval_state& ev) {
+  if (ev.sum.narrow == nullptr) return status_ok;
+  const matrix_t* stored;
+  int status = find_wide_matrix(ev.sum.name, &stored);
+  if (status == status_ok) ev.sum = *stored;
+  return status;
 }
 
 }  // namespace
@@ -219,7 +235,11 @@ int eval_sum(byte_source& in, eval_value* out) {
   }
   eval_state ev(in);
   int code = eval_product(ev, false);
-  while (code == op_plus || code == op_minus) code = eval_product(ev, code == op_minus);
+  while (code == op_plus || code == op_minus) {
+    bool negate = code == op_minus;
+    int status = widen_sum(ev);
+    code = status != status_ok ? status : eval_product(ev, negate);
+  }
   if (code != OP_END) {
     release(ev, false);
     return code;

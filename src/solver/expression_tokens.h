@@ -16,13 +16,16 @@ inline constexpr int op_minus = '-';
 inline constexpr int op_times = '*';  // read inside a term only
 inline constexpr int OP_END = -2;
 
-// Reads a name (after blanks) and finds its first definition.
-// Returns 0 and sets *out; status_invalid when nothing has that name.
-[[gnu::always_inline]] inline int load_operand(byte_cursor& in, const matrix_t** out) {
+// Reads a name (after blanks) and finds its first definition, its values
+// widened if they are narrow, unless may_be_narrow. Returns 0 and sets *out;
+// status_invalid when nothing has that name; status_no_memory.
+[[gnu::always_inline]] inline int load_operand(byte_cursor& in, const matrix_t** out,
+                                               bool may_be_narrow = false) {
   int c = next_byte(in);
   while (c == ' ' || c == '\t') c = next_byte(in);
   const matrix_t* found = find_matrix(c);
   if (found == nullptr) return status_invalid;
+  if (found->narrow != nullptr && !may_be_narrow) return find_wide_matrix(c, out);
   *out = found;
   return status_ok;
 }

@@ -9,12 +9,16 @@ namespace mxcalc {
 
 // Invariants: cols and rows are both 0 or both >= 1; data holds at least
 // rows * cols elements, row-major (element (r, c) at r * cols + c), and is
-// never null. Whoever holds the record owns data and frees it with std::free.
+// never null, except in a stored matrix whose values narrow holds instead.
+// Whoever holds the record owns data and narrow and frees them with std::free.
 struct matrix_t {
   int32_t* data;
   int32_t cols;
   int32_t rows;
   char name;
+  // A large definition whose values all fit in 16 bits keeps them here, in
+  // the same order, until find_wide_matrix widens them into data.
+  int16_t* narrow = nullptr;
 };
 
 inline int64_t element_count(const matrix_t& m) {
@@ -46,8 +50,14 @@ extern int32_t mat_alloc;
 // buffer is then freed).
 int append_matrix(const matrix_t& m);
 
-// The first entry named name, or nullptr.
+// The first entry named name, or nullptr. Its values may be narrow.
 const matrix_t* find_matrix(int name);
+
+// The first entry named name, its values in data: narrow ones are widened in
+// place first, once. Returns 0 and sets *out; status_invalid when nothing has
+// that name; status_no_memory when the room cannot be had (the entry stays
+// narrow).
+int find_wide_matrix(int name, const matrix_t** out);
 
 // Frees every entry's buffer and the array; the table is empty again.
 void release_table();

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "solver/matrix.h"
+#include "solver/narrow_values.h"
 #include "solver/prefault.h"
 #include "solver/status.h"
 
@@ -68,6 +69,7 @@ static int grow_table() {
 int append_matrix(const matrix_t& m) {
   if (mat_size == mat_alloc && grow_table() != status_ok) {
     std::free(m.data);
+    std::free(m.narrow);
     return status_no_memory;
   }
   mat[mat_size] = m;
@@ -83,8 +85,36 @@ const matrix_t* find_matrix(int name) {
   return &mat[first_by_name[letter]];
 }
 
+// The buffer grows to twice its bytes, in place or moved whole (a large one
+// by remapping its pages, not by copying them), and its values widen within
+// it: peak memory is that of the wide values alone.
+static int widen(matrix_t& m) {
+  int64_t count = element_count(m);
+  if (!in_range(count)) return status_no_memory;
+  size_t bytes = static_cast<size_t>(count > 0 ? count : 1) * sizeof(int32_t);
+  void* grown = solver_realloc(m.narrow, bytes);
+  if (grown == nullptr) return status_no_memory;
+  if (bytes >= huge_buffer_bytes) advise_huge_pages(grown, bytes);
+  widen_in_place(grown, count);
+  m.data = static_cast<int32_t*>(grown);
+  m.narrow = nullptr;
+  return status_ok;
+}
+
+int find_wide_matrix(int name, const matrix_t** out) {
+  int letter = name - 'A';
+  if (letter < 0 || letter >= 26 || first_by_name[letter] < 0) return status_invalid;
+  matrix_t& m = mat[first_by_name[letter]];
+  if (m.narrow != nullptr && widen(m) != status_ok) return status_no_memory;
+  *out = &m;
+  return status_ok;
+}
+
 void release_table() {
-  for (int32_t i = 0; i < mat_size; ++i) std::free(mat[i].data);
+  for (int32_t i = 0; i < mat_size; ++i) {
+    std::free(mat[i].data);
+    std::free(mat[i].narrow);
+  }
   std::free(mat);
   mat = nullptr;
   mat_size = 0;

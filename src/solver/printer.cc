@@ -162,8 +162,8 @@ bool is_short(int32_t v, uint32_t* index) {
 // Writes " " and each value of [v, end) at `at`; returns the end. Runs of
 // short numbers and of long ones each have their own loop, so that the
 // short ones' loop stays a load, a store and an add.
-template <typename digits>
-char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
+template <typename digits, typename element>
+char* write_spaced_values(char* at, const element* v, const element* end) {
   uint32_t index;
   while (v < end) {
     for (; v < end && is_short(*v, &index); ++v) {
@@ -181,8 +181,8 @@ char* write_spaced_values(char* at, const int32_t* v, const int32_t* end) {
 
 // A row's values, as many at a time as surely fit in the sink, each written
 // with no check of its own.
-template <typename digits>
-void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
+template <typename digits, typename element>
+void print_row(const element* v, const element* row_end, output_sink& out) {
   bool first = true;
   while (v < row_end) {
     auto batch = std::min<size_t>(static_cast<size_t>(row_end - v), sink_room(out) / value_room);
@@ -191,7 +191,7 @@ void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
       continue;
     }
     char* at = sink_reserve(out, value_room);
-    const int32_t* batch_end = v + batch;
+    const element* batch_end = v + batch;
     if (first) {
       at = write_value<digits>(at, *v++);
       first = false;
@@ -202,12 +202,21 @@ void print_row(const int32_t* v, const int32_t* row_end, output_sink& out) {
   }
 }
 
-template <typename digits>
-void print_rows(const matrix_t& m, output_sink& out) {
+template <typename digits, typename element>
+void print_rows(const element* values, const matrix_t& m, output_sink& out) {
   for (int32_t r = 0; r < m.rows; ++r) {
     if (r > 0) sink_write(out, "; ");
-    const int32_t* row = m.data + int64_t{r} * m.cols;
+    const element* row = values + int64_t{r} * m.cols;
     print_row<digits>(row, row + m.cols, out);
+  }
+}
+
+template <typename digits>
+void print_values(const matrix_t& m, output_sink& out) {
+  if (m.narrow != nullptr) {
+    print_rows<digits>(m.narrow, m, out);
+  } else {
+    print_rows<digits>(m.data, m, out);
   }
 }
 
@@ -217,9 +226,9 @@ void print_result(const matrix_t& m, output_sink& out) {
   sink_put(out, '[');
   if (int64_t{m.rows} * m.cols >= table_values) {
     fill_four_digit_table();
-    print_rows<table_digits>(m, out);
+    print_values<table_digits>(m, out);
   } else {
-    print_rows<pairs_digits>(m, out);
+    print_values<pairs_digits>(m, out);
   }
   sink_write(out, "]\n");
 }

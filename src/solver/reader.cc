@@ -12,8 +12,10 @@
 #include "solver/chunk_read.h"
 #include "solver/int_reader.h"
 #include "solver/matrix.h"
+#include "solver/narrow_values.h"
 #include "solver/prefault.h"
 #include "solver/row_check.h"
+#include "solver/short_product.h"
 #include "solver/status.h"
 
 namespace mxcalc {
@@ -27,13 +29,33 @@ int next_non_blank(byte_source& in) {
   return c;
 }
 
-// The values of one definition, all rows one after the other.
+narrow_settings narrow_from = default_narrow_settings;
+
+// The values of one definition, all rows one after the other, read into data.
+// A large buffer whose values all fit in 16 bits moves them to narrow, in
+// place; data is then the staging area, moved on to narrow each time it
+// fills, until a value that does not fit widens them all again.
 struct definition_values {
   int32_t* data = nullptr;
   int64_t size = 0;
   int64_t cap = 0;
   int64_t mapped = 0;  // values whose pages were mapped ahead
+  int16_t* narrow = nullptr;
+  int64_t narrow_size = 0;
+  int64_t narrow_cap = 0;
+  int32_t staging[max_staged_values];
 };
+
+int64_t values_read(const definition_values& buf) {
+  return buf.narrow_size + buf.size;
+}
+
+void release(definition_values& buf) {
+  if (buf.narrow == nullptr) std::free(buf.data);
+  std::free(buf.narrow);
+  buf.data = nullptr;
+  buf.narrow = nullptr;
+}
 
 // The pages of a matrix's values are mapped ahead of them in one call for
 // many pages, cheaper than a page fault for each: a quarter mebibyte at a
@@ -55,7 +77,66 @@ void map_ahead(definition_values& buf) {
   buf.mapped = to;
 }
 
+// The wide values move to the first half of their own buffer, which then
+// holds twice as many.
+void become_narrow(definition_values& buf) {
+  narrow_in_place(buf.data, buf.size);
+  buf.narrow = reinterpret_cast<int16_t*>(buf.data);
+  buf.narrow_size = buf.size;
+  buf.narrow_cap = 2 * buf.cap;
+  buf.data = buf.staging;
+  buf.size = 0;
+  buf.cap = std::clamp<int64_t>(narrow_from.staged_values, 1, max_staged_values);
+  buf.mapped = 0;
+}
+
+// The narrow values widen in their buffer, grown to twice its bytes (or four
+// times, when the staged values do not fit in that), and the staged ones
+// follow them.
+int become_wide(definition_values& buf) {
+  int64_t total = values_read(buf);
+  int64_t cap = buf.narrow_cap < total ? 2 * buf.narrow_cap : buf.narrow_cap;
+  int32_t* wide = grow_elements(reinterpret_cast<int32_t*>(buf.narrow), cap);
+  if (wide == nullptr) return status_no_memory;
+  if (cap >= large_values) advise_huge_pages(wide, static_cast<size_t>(cap) * sizeof(int32_t));
+  widen_in_place(wide, buf.narrow_size);
+  std::memcpy(wide + buf.narrow_size, buf.staging, static_cast<size_t>(buf.size) * sizeof(int32_t));
+  buf.narrow = nullptr;
+  buf.narrow_size = 0;
+  buf.data = wide;
+  buf.size = total;
+  buf.cap = cap;
+  buf.mapped = total;
+  return status_ok;
+}
+
+// Moves the staged values on to the narrow ones, or all to wide ones.
+int unstage(definition_values& buf) {
+  if (buf.narrow == nullptr || buf.size == 0) return status_ok;
+  if (buf.narrow_cap - buf.narrow_size < buf.size) {
+    int64_t cap = 2 * buf.narrow_cap;
+    void* grown = solver_realloc(buf.narrow, static_cast<size_t>(cap) * sizeof(int16_t));
+    if (grown == nullptr) return status_no_memory;
+    size_t bytes = static_cast<size_t>(cap) * sizeof(int16_t);
+    if (bytes >= large_values * sizeof(int32_t)) advise_huge_pages(grown, bytes);
+    buf.narrow = static_cast<int16_t*>(grown);
+    buf.narrow_cap = cap;
+  }
+  if (!narrow_values(buf.staging, buf.size, buf.narrow + buf.narrow_size)) return become_wide(buf);
+  buf.narrow_size += buf.size;
+  buf.size = 0;
+  return status_ok;
+}
+
+// A full buffer doubles; one that would reach narrow_from.values, with
+// values that all fit in 16 bits, narrows them instead, which doubles its
+// room without growing.
 int grow(definition_values& buf) {
+  if (buf.cap > 0 && 2 * buf.cap >= narrow_from.values &&
+      fits_in_16_bits(reinterpret_cast<const uint32_t*>(buf.data), static_cast<size_t>(buf.size))) {
+    become_narrow(buf);
+    return status_ok;
+  }
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
   int32_t* grown = grow_elements(buf.data, cap);
   if (grown == nullptr) return status_no_memory;
@@ -272,19 +353,26 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   return row_ended;
 }
 
+// Room for at least one more value: the staging area moved on, or the wide
+// buffer's next pages mapped and, when full, the buffer grown.
+int make_room(definition_values& buf) {
+  if (buf.narrow != nullptr) return buf.size == buf.cap ? unstage(buf) : status_ok;
+  map_ahead(buf);
+  return buf.size == buf.cap ? grow(buf) : status_ok;
+}
+
 // Reads integers until one fails, appending them. Sets *count.
 int read_row(byte_source& in, definition_values& buf, int64_t* count) {
-  int64_t start = buf.size;
+  int64_t start = values_read(buf);
   for (;;) {
-    map_ahead(buf);
-    if (buf.size == buf.cap && grow(buf) != status_ok) return status_no_memory;
+    if (make_room(buf) != status_ok) return status_no_memory;
     if (read_row_in_block(in, buf)) break;
     if (buf.size == buf.cap) continue;
     int32_t value;
     if (!read_int(in, &value)) break;
     buf.data[buf.size++] = value;
   }
-  *count = buf.size - start;
+  *count = values_read(buf) - start;
   return status_ok;
 }
 
@@ -311,6 +399,7 @@ int read_body(byte_source& in, definition_values* buf, matrix_t* shape) {
   if (buf != nullptr && buf->cap == 0 && grow(*buf) != status_ok) return status_no_memory;
   int64_t cols, rows;
   int status = buf != nullptr ? read_rows(in, *buf, &cols, &rows) : check_rows(in, &cols, &rows);
+  if (status == status_ok && buf != nullptr) status = unstage(*buf);
   if (status != status_ok) return status;
   if (next_non_blank(in) != '\n') return status_invalid;
   if (cols == 0) rows = 0;  // an empty first row makes a 0 x 0 matrix
@@ -321,6 +410,10 @@ int read_body(byte_source& in, definition_values* buf, matrix_t* shape) {
 }
 
 }  // namespace
+
+void set_narrow_settings(narrow_settings settings) {
+  narrow_from = settings;
+}
 
 // A later definition of a defined name can never be used: it is checked in
 // full, and not kept.
@@ -334,11 +427,13 @@ int read_definitions(byte_source& in) {
     matrix_t m{nullptr, 0, 0, static_cast<char>(c)};
     int status = read_body(in, keep ? &buf : nullptr, &m);
     if (status == status_ok && keep) {
-      m.data = buf.data;  // the table owns it now
+      m.data = buf.narrow == nullptr ? buf.data : nullptr;  // the table owns them now
+      m.narrow = buf.narrow;
       buf.data = nullptr;
+      buf.narrow = nullptr;
       status = append_matrix(m);
     }
-    std::free(buf.data);
+    release(buf);
     if (status != status_ok) return status;
   }
 }

@@ -175,6 +175,7 @@ int uniform_square_size() {
     const matrix_t* m = find_matrix('A' + letter);
     if (m == nullptr) continue;
     if (m->rows != m->cols || m->rows < 1 || m->rows > 4 || (n != 0 && m->rows != n)) return 0;
+    if (m->narrow != nullptr) return 0;  // the evaluator widens it first
     n = m->rows;
   }
   return n;
