@@ -43,8 +43,12 @@ struct definition_values {
   int16_t* narrow = nullptr;
   int64_t narrow_size = 0;
   int64_t narrow_cap = 0;
-  int32_t staging[max_staged_values];
 };
+
+// The staging area of the one definition read at a time. Outside the stack
+// frame, and untouched unless a definition is narrow: no page of it counts
+// in the memory of runs without one.
+int32_t staging[max_staged_values];
 
 int64_t values_read(const definition_values& buf) {
   return buf.narrow_size + buf.size;
@@ -84,7 +88,7 @@ void become_narrow(definition_values& buf) {
   buf.narrow = reinterpret_cast<int16_t*>(buf.data);
   buf.narrow_size = buf.size;
   buf.narrow_cap = 2 * buf.cap;
-  buf.data = buf.staging;
+  buf.data = staging;
   buf.size = 0;
   buf.cap = std::clamp<int64_t>(narrow_from.staged_values, 1, max_staged_values);
   buf.mapped = 0;
@@ -100,7 +104,7 @@ int become_wide(definition_values& buf) {
   if (wide == nullptr) return status_no_memory;
   if (cap >= large_values) advise_huge_pages(wide, static_cast<size_t>(cap) * sizeof(int32_t));
   widen_in_place(wide, buf.narrow_size);
-  std::memcpy(wide + buf.narrow_size, buf.staging, static_cast<size_t>(buf.size) * sizeof(int32_t));
+  std::memcpy(wide + buf.narrow_size, staging, static_cast<size_t>(buf.size) * sizeof(int32_t));
   buf.narrow = nullptr;
   buf.narrow_size = 0;
   buf.data = wide;
@@ -122,7 +126,7 @@ int unstage(definition_values& buf) {
     buf.narrow = static_cast<int16_t*>(grown);
     buf.narrow_cap = cap;
   }
-  if (!narrow_values(buf.staging, buf.size, buf.narrow + buf.narrow_size)) return become_wide(buf);
+  if (!narrow_values(staging, buf.size, buf.narrow + buf.narrow_size)) return become_wide(buf);
   buf.narrow_size += buf.size;
   buf.size = 0;
   return status_ok;
