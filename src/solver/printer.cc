@@ -211,24 +211,19 @@ void print_rows(const element* values, const matrix_t& m, output_sink& out) {
   }
 }
 
-template <typename digits>
-void print_values(const matrix_t& m, output_sink& out) {
-  if (m.narrow != nullptr) {
-    print_rows<digits>(m.narrow, m, out);
-  } else {
-    print_rows<digits>(m.data, m, out);
-  }
-}
-
 }  // namespace
 
+// Narrow values are a large matrix's: they take the table.
 void print_result(const matrix_t& m, output_sink& out) {
   sink_put(out, '[');
-  if (int64_t{m.rows} * m.cols >= table_values) {
+  if (m.narrow != nullptr) {
     fill_four_digit_table();
-    print_values<table_digits>(m, out);
+    print_rows<table_digits>(m.narrow, m, out);
+  } else if (int64_t{m.rows} * m.cols >= table_values) {
+    fill_four_digit_table();
+    print_rows<table_digits>(m.data, m, out);
   } else {
-    print_values<pairs_digits>(m, out);
+    print_rows<pairs_digits>(m.data, m, out);
   }
   sink_write(out, "]\n");
 }

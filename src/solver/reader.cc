@@ -33,8 +33,8 @@ narrow_settings narrow_from = default_narrow_settings;
 
 // The values of one definition, all rows one after the other, read into data.
 // A large buffer whose values all fit in 16 bits moves them to narrow, in
-// place; data is then the staging area, moved on to narrow each time it
-// fills, until a value that does not fit widens them all again.
+// place; data is then a small staging area of its own, moved on to narrow
+// each time it fills, until a value that does not fit widens them all again.
 struct definition_values {
   int32_t* data = nullptr;
   int64_t size = 0;
@@ -45,17 +45,12 @@ struct definition_values {
   int64_t narrow_cap = 0;
 };
 
-// The staging area of the one definition read at a time. Outside the stack
-// frame, and untouched unless a definition is narrow: no page of it counts
-// in the memory of runs without one.
-int32_t staging[max_staged_values];
-
 int64_t values_read(const definition_values& buf) {
   return buf.narrow_size + buf.size;
 }
 
 void release(definition_values& buf) {
-  if (buf.narrow == nullptr) std::free(buf.data);
+  std::free(buf.data);
   std::free(buf.narrow);
   buf.data = nullptr;
   buf.narrow = nullptr;
@@ -82,16 +77,21 @@ void map_ahead(definition_values& buf) {
 }
 
 // The wide values move to the first half of their own buffer, which then
-// holds twice as many.
-void become_narrow(definition_values& buf) {
+// holds twice as many. The staging area is allocated then, so that no run
+// without such a definition has its pages.
+int become_narrow(definition_values& buf) {
+  int64_t staged = std::clamp<int64_t>(narrow_from.staged_values, 1, max_staged_values);
+  void* staging = solver_realloc(nullptr, static_cast<size_t>(staged) * sizeof(int32_t));
+  if (staging == nullptr) return status_no_memory;
   narrow_in_place(buf.data, buf.size);
   buf.narrow = reinterpret_cast<int16_t*>(buf.data);
   buf.narrow_size = buf.size;
   buf.narrow_cap = 2 * buf.cap;
-  buf.data = staging;
+  buf.data = static_cast<int32_t*>(staging);
   buf.size = 0;
-  buf.cap = std::clamp<int64_t>(narrow_from.staged_values, 1, max_staged_values);
+  buf.cap = staged;
   buf.mapped = 0;
+  return status_ok;
 }
 
 // The narrow values widen in their buffer, grown to twice its bytes (or four
@@ -104,7 +104,8 @@ int become_wide(definition_values& buf) {
   if (wide == nullptr) return status_no_memory;
   if (cap >= large_values) advise_huge_pages(wide, static_cast<size_t>(cap) * sizeof(int32_t));
   widen_in_place(wide, buf.narrow_size);
-  std::memcpy(wide + buf.narrow_size, staging, static_cast<size_t>(buf.size) * sizeof(int32_t));
+  std::memcpy(wide + buf.narrow_size, buf.data, static_cast<size_t>(buf.size) * sizeof(int32_t));
+  std::free(buf.data);  // the staging area
   buf.narrow = nullptr;
   buf.narrow_size = 0;
   buf.data = wide;
@@ -126,7 +127,7 @@ int unstage(definition_values& buf) {
     buf.narrow = static_cast<int16_t*>(grown);
     buf.narrow_cap = cap;
   }
-  if (!narrow_values(staging, buf.size, buf.narrow + buf.narrow_size)) return become_wide(buf);
+  if (!narrow_values(buf.data, buf.size, buf.narrow + buf.narrow_size)) return become_wide(buf);
   buf.narrow_size += buf.size;
   buf.size = 0;
   return status_ok;
@@ -138,8 +139,7 @@ int unstage(definition_values& buf) {
 int grow(definition_values& buf) {
   if (buf.cap > 0 && 2 * buf.cap >= narrow_from.values &&
       fits_in_16_bits(reinterpret_cast<const uint32_t*>(buf.data), static_cast<size_t>(buf.size))) {
-    become_narrow(buf);
-    return status_ok;
+    return become_narrow(buf);
   }
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
   int32_t* grown = grow_elements(buf.data, cap);
@@ -431,7 +431,11 @@ int read_definitions(byte_source& in) {
     matrix_t m{nullptr, 0, 0, static_cast<char>(c)};
     int status = read_body(in, keep ? &buf : nullptr, &m);
     if (status == status_ok && keep) {
-      m.data = buf.narrow == nullptr ? buf.data : nullptr;  // the table owns them now
+      if (buf.narrow != nullptr) {  // the staging area goes, the table owns the values
+        std::free(buf.data);
+        buf.data = nullptr;
+      }
+      m.data = buf.data;
       m.narrow = buf.narrow;
       buf.data = nullptr;
       buf.narrow = nullptr;
