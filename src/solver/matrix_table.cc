@@ -90,13 +90,13 @@ const matrix_t* find_matrix(int name) {
 // it: peak memory is that of the wide values alone.
 static int widen(matrix_t& m) {
   int64_t count = element_count(m);
-  if (!in_range(count)) return status_no_memory;
-  size_t bytes = static_cast<size_t>(count > 0 ? count : 1) * sizeof(int32_t);
-  void* grown = solver_realloc(m.narrow, bytes);
+  int32_t* grown = grow_elements(reinterpret_cast<int32_t*>(m.narrow), count);
   if (grown == nullptr) return status_no_memory;
-  if (bytes >= huge_buffer_bytes) advise_huge_pages(grown, bytes);
+  if (static_cast<size_t>(count) * sizeof(int32_t) >= huge_buffer_bytes) {
+    advise_huge_pages(grown, static_cast<size_t>(count) * sizeof(int32_t));
+  }
   widen_in_place(grown, count);
-  m.data = static_cast<int32_t*>(grown);
+  m.data = grown;
   m.narrow = nullptr;
   return status_ok;
 }

@@ -66,6 +66,18 @@ constexpr int64_t map_ahead_values = (256 << 10) / sizeof(int32_t);
 constexpr int64_t large_values = 16 * map_ahead_values;
 constexpr int64_t medium_map_ahead_values = map_ahead_values / 4;
 
+// Grows a definition's buffer to count elements of element_bytes each,
+// advised to take huge pages from four mebibytes on, after every move:
+// W1's 36 MB of values took 20 ms of page faults in 4 KiB pages, 11 ms less
+// in huge ones. nullptr, with data untouched, when that cannot be had.
+void* regrow(void* data, int64_t count, size_t element_bytes) {
+  if (count < 0 || static_cast<uint64_t>(count) > PTRDIFF_MAX / element_bytes) return nullptr;
+  size_t bytes = static_cast<size_t>(count) * element_bytes;
+  void* grown = solver_realloc(data, bytes);
+  if (grown != nullptr && bytes >= large_values * sizeof(int32_t)) advise_huge_pages(grown, bytes);
+  return grown;
+}
+
 void map_ahead(definition_values& buf) {
   if (buf.cap < map_ahead_values) return;
   int64_t step = buf.cap < large_values ? medium_map_ahead_values : map_ahead_values;
@@ -81,7 +93,7 @@ void map_ahead(definition_values& buf) {
 // without such a definition has its pages.
 int become_narrow(definition_values& buf) {
   int64_t staged = std::clamp<int64_t>(narrow_from.staged_values, 1, max_staged_values);
-  void* staging = solver_realloc(nullptr, static_cast<size_t>(staged) * sizeof(int32_t));
+  void* staging = regrow(nullptr, staged, sizeof(int32_t));
   if (staging == nullptr) return status_no_memory;
   narrow_in_place(buf.data, buf.size);
   buf.narrow = reinterpret_cast<int16_t*>(buf.data);
@@ -100,9 +112,8 @@ int become_narrow(definition_values& buf) {
 int become_wide(definition_values& buf) {
   int64_t total = values_read(buf);
   int64_t cap = buf.narrow_cap < total ? 2 * buf.narrow_cap : buf.narrow_cap;
-  int32_t* wide = grow_elements(reinterpret_cast<int32_t*>(buf.narrow), cap);
+  auto* wide = static_cast<int32_t*>(regrow(buf.narrow, cap, sizeof(int32_t)));
   if (wide == nullptr) return status_no_memory;
-  if (cap >= large_values) advise_huge_pages(wide, static_cast<size_t>(cap) * sizeof(int32_t));
   widen_in_place(wide, buf.narrow_size);
   std::memcpy(wide + buf.narrow_size, buf.data, static_cast<size_t>(buf.size) * sizeof(int32_t));
   std::free(buf.data);  // the staging area
@@ -120,10 +131,8 @@ int unstage(definition_values& buf) {
   if (buf.narrow == nullptr || buf.size == 0) return status_ok;
   if (buf.narrow_cap - buf.narrow_size < buf.size) {
     int64_t cap = 2 * buf.narrow_cap;
-    void* grown = solver_realloc(buf.narrow, static_cast<size_t>(cap) * sizeof(int16_t));
+    void* grown = regrow(buf.narrow, cap, sizeof(int16_t));
     if (grown == nullptr) return status_no_memory;
-    size_t bytes = static_cast<size_t>(cap) * sizeof(int16_t);
-    if (bytes >= large_values * sizeof(int32_t)) advise_huge_pages(grown, bytes);
     buf.narrow = static_cast<int16_t*>(grown);
     buf.narrow_cap = cap;
   }
@@ -142,13 +151,10 @@ int grow(definition_values& buf) {
     return become_narrow(buf);
   }
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
-  int32_t* grown = grow_elements(buf.data, cap);
+  void* grown = regrow(buf.data, cap, sizeof(int32_t));
   if (grown == nullptr) return status_no_memory;
-  buf.data = grown;
+  buf.data = static_cast<int32_t*>(grown);
   buf.cap = cap;
-  // Advised again after every move: W1's 36 MB of values took 20 ms of
-  // page faults in 4 KiB pages, 11 ms less in huge ones.
-  if (cap >= large_values) advise_huge_pages(grown, static_cast<size_t>(cap) * sizeof(int32_t));
   return status_ok;
 }
 
@@ -431,14 +437,14 @@ int read_definitions(byte_source& in) {
     matrix_t m{nullptr, 0, 0, static_cast<char>(c)};
     int status = read_body(in, keep ? &buf : nullptr, &m);
     if (status == status_ok && keep) {
-      if (buf.narrow != nullptr) {  // the staging area goes, the table owns the values
-        std::free(buf.data);
+      // The table owns the values now; release frees a staging area.
+      if (buf.narrow != nullptr) {
+        m.narrow = buf.narrow;
+        buf.narrow = nullptr;
+      } else {
+        m.data = buf.data;
         buf.data = nullptr;
       }
-      m.data = buf.data;
-      m.narrow = buf.narrow;
-      buf.data = nullptr;
-      buf.narrow = nullptr;
       status = append_matrix(m);
     }
     release(buf);
