@@ -6,11 +6,19 @@
 # command, the floor, reads the same input, writes as many bytes as mxcalc
 # and fills as much fresh memory as mxcalc's peak (bench/io_floor.cc): what
 # no faster parsing, printing or arithmetic can take away. The tables go to
-# build/bench/results/ as Markdown and JSON.
-#   bash bench/compare.sh [RUNS] [WORKLOAD...]     (default 7 runs, all seven)
+# build/bench/results/ as Markdown and JSON. Outputs go to /dev/null, or with
+# --to-files each command's to a file of its own, as `mxcalc < in > out` does:
+# its opening truncates the run before's output, and the bytes go through the
+# file system, for every command alike.
+#   bash bench/compare.sh [--to-files] [RUNS] [WORKLOAD...]   (default 7 runs, all seven)
 # Needs libbenchmark-dev, libeigen3-dev, hyperfine and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+to_files=false
+if [[ ${1:-} == --to-files ]]; then
+  to_files=true
+  shift
+fi
 runs=${1:-7}
 shift || true
 workloads=("$@")
@@ -35,11 +43,12 @@ for w in "${workloads[@]}"; do
   out_bytes=$(wc -c <"$work/$w.mxcalc.out")
   mxcalc_kib=$(peak_kib "$work/$w.in" "$mxcalc")
   memory=$(((mxcalc_kib > floor_own_kib ? mxcalc_kib - floor_own_kib : 0) * 1024))
+  out() { if $to_files; then echo "$work/$w.$1.run"; else echo /dev/null; fi; }
   hyperfine --style basic --warmup 2 --runs "$runs" \
     --export-json "$results/$w.json" --export-markdown "$results/$w.md" \
-    -n "mxcalc $w" "$mxcalc < $work/$w.in > /dev/null" \
-    -n "eigen $w" "$eigen < $work/$w.in > /dev/null" \
-    -n "floor $w" "$floor $out_bytes $memory < $work/$w.in > /dev/null"
+    -n "mxcalc $w" "$mxcalc < $work/$w.in > $(out mxcalc)" \
+    -n "eigen $w" "$eigen < $work/$w.in > $(out eigen)" \
+    -n "floor $w" "$floor $out_bytes $memory < $work/$w.in > $(out floor)"
 done
 echo "| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |"
 echo "|:---|---:|---:|---:|---:|"
