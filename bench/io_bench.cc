@@ -3,6 +3,10 @@
 // expression.
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <random>
 #include <string>
 
@@ -18,16 +22,17 @@ using namespace mxcalc;
 
 namespace {
 
-// A 1000 x 1000 definition: values in -1000..1000 (range 0), over the whole
-// int32 range (range 1), in -10^7..10^7 (range 2, as products of small
-// values come out), in 0..999 (range 3: no signs, at most three digits) or
-// in -50..49 (range 4, as the product workloads' factors).
-std::string matrix_text(int64_t range) {
+// An n x n definition (1000 x 1000 unless given): values in -1000..1000
+// (range 0), over the whole int32 range (range 1), in -10^7..10^7 (range 2,
+// as products of small values come out), in 0..999 (range 3: no signs, at
+// most three digits) or in -50..49 (range 4, as the product workloads'
+// factors).
+std::string matrix_text(int64_t range, int64_t n = 1000) {
   std::mt19937 rng(3);
   std::string text = "A=[";
-  for (int r = 0; r < 1000; ++r) {
+  for (int64_t r = 0; r < n; ++r) {
     if (r) text += "; ";
-    for (int c = 0; c < 1000; ++c) {
+    for (int64_t c = 0; c < n; ++c) {
       if (c) text += ' ';
       uint32_t x = rng();
       int32_t value = range == 0   ? static_cast<int>(x % 2001) - 1000
@@ -41,8 +46,7 @@ std::string matrix_text(int64_t range) {
   return text + "]\n\n";
 }
 
-void BM_parse(benchmark::State& state) {
-  std::string text = matrix_text(state.range(0));
+void parse_text(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     byte_source in = string_source(text);
     benchmark::DoNotOptimize(read_definitions(in));
@@ -50,15 +54,33 @@ void BM_parse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_parse(benchmark::State& state) {
+  parse_text(state, matrix_text(state.range(0)));
+}
 BENCHMARK(BM_parse)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The sizes of the whole-process parse-and-print workloads, 3000 x 3000
+// small values and 2000 x 2000 full-range ones; the first is kept in 16 bits
+// once it grows past four million values. Each iteration's buffer is fresh
+// pages that grow by remapping, as in a run of the program: glibc would
+// otherwise raise its mapping threshold after the first iteration's buffer
+// is freed and serve the next from its heap, where every growth is a copy
+// (12 % of the time). The threshold then stays fixed for later benchmarks.
+void BM_parse_workload_size(benchmark::State& state) {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
+  parse_text(state, matrix_text(state.range(0), state.range(1)));
+}
+BENCHMARK(BM_parse_workload_size)->Args({0, 3000})->Args({1, 2000})->Unit(benchmark::kMillisecond);
 
 // A sink that drops what it is given.
 int discard(output_sink&, const char*, size_t) {
   return 0;
 }
 
-void BM_print(benchmark::State& state) {
-  std::string text = matrix_text(state.range(0));
+void print_text(benchmark::State& state, const std::string& text) {
   byte_source in = string_source(text);
   read_definitions(in);
   static char block[128 * 1024];
@@ -71,7 +93,16 @@ void BM_print(benchmark::State& state) {
   release_table();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
+
+void BM_print(benchmark::State& state) {
+  print_text(state, matrix_text(state.range(0)));
+}
 BENCHMARK(BM_print)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_print_workload_size(benchmark::State& state) {
+  print_text(state, matrix_text(state.range(0), state.range(1)));
+}
+BENCHMARK(BM_print_workload_size)->Args({0, 3000})->Args({1, 2000})->Unit(benchmark::kMillisecond);
 
 void BM_evaluate_per_term(benchmark::State& state) {
   std::string defs;
