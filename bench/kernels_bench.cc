@@ -49,7 +49,7 @@ void BM_product_portable(benchmark::State& state) {
   run_kernel(state, multiply_add_portable);
 }
 BENCHMARK(BM_product_best)->Arg(64)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_product_best_wide)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_best_wide)->Arg(257)->Arg(300)->Arg(600)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 #if MXCALC_BENCH_EIGEN
