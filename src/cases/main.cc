@@ -1,7 +1,10 @@
 // mxcalc-cases: makes sets of cases with reference answers from mxcalc's own
 // generator and solver, and checks another program against them.
+#include <unistd.h>
+
 #include <iostream>
 
+#include "cases/box_init.h"
 #include "cases/commands.h"
 
 namespace {
@@ -14,10 +17,11 @@ const char* const help =
     "      writes the references of the inputs in DIR that lack them\n"
     "  show SEED\n"
     "      writes the instance that mxcalc -generate writes at that seed\n"
-    "  check [-j N] [--time-limit SECONDS] [--memory-limit MB] [--report json:FILE]\n"
-    "        [--report junit:FILE] [--report tap:FILE] [-q] [--color auto|always|never]\n"
-    "        DIR -- PROGRAM [ARG...]\n"
-    "      runs PROGRAM on every case and judges each run\n"
+    "  check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS] [--memory-limit MB]\n"
+    "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off]\n"
+    "        [--report json:FILE] [--report junit:FILE] [--report tap:FILE] [-q]\n"
+    "        [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
+    "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
     "Exit status: 0 success, 1 a check found failures, 2 usage or setup error.\n";
 
 }  // namespace
@@ -39,5 +43,8 @@ int main(int argc, char** argv) {
   if (command == "answer") return answer_command(a);
   if (command == "show") return show_command(a);
   if (command == "check") return check_command(a);
+  // The init ends without exit's handlers: nothing of it may reach the
+  // program's streams (a leak checker's report, for one).
+  if (command == box_init_command) _exit(box_init_main(a));
   return setup_error("no command " + command + "\n" + help);
 }

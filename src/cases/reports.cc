@@ -53,9 +53,12 @@ std::string seconds_text(double s) {
 
 }  // namespace
 
-std::string json_report(const std::string& set, const std::vector<case_report>& cases) {
+std::string json_report(const report_header& header, const std::vector<case_report>& cases) {
   nlohmann::json report;
-  report["set"] = set;
+  report["set"] = header.set;
+  report["isolation"] = header.isolation;
+  if (!header.note.empty()) report["isolation_note"] = header.note;
+  report["parallel"] = header.parallel;
   report["passed"] = static_cast<int>(cases.size()) - failures(cases);
   report["failed"] = failures(cases);
   report["cases"] = nlohmann::json::array();
@@ -63,6 +66,8 @@ std::string json_report(const std::string& set, const std::vector<case_report>& 
     report["cases"].push_back({{"name", c.name},
                                {"verdict", c.result.name},
                                {"time", c.seconds},
+                               {"cpu_time", c.cpu_seconds},
+                               {"peak_memory", c.peak_bytes},
                                {"message", c.result.message}});
   }
   // Messages are escaped text already, so the report is valid UTF-8 whatever
@@ -70,7 +75,8 @@ std::string json_report(const std::string& set, const std::vector<case_report>& 
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::string junit_report(const std::string& set, const std::vector<case_report>& cases) {
+std::string junit_report(const report_header& header, const std::vector<case_report>& cases) {
+  const std::string& set = header.set;
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   xml += "<testsuites tests=\"" + std::to_string(cases.size()) + "\" failures=\"" +
          std::to_string(failures(cases)) + "\" time=\"" + seconds_text(total_seconds(cases)) +
@@ -78,6 +84,8 @@ std::string junit_report(const std::string& set, const std::vector<case_report>&
   xml += "  <testsuite name=\"" + xml_escaped(set) + "\" tests=\"" + std::to_string(cases.size()) +
          "\" failures=\"" + std::to_string(failures(cases)) + "\" errors=\"0\" time=\"" +
          seconds_text(total_seconds(cases)) + "\">\n";
+  xml += "    <properties>\n      <property name=\"isolation\" value=\"" +
+         xml_escaped(header.isolation) + "\"/>\n    </properties>\n";
   for (const auto& c : cases) {
     xml += "    <testcase classname=\"" + xml_escaped(set) + "\" name=\"" + xml_escaped(c.name) +
            "\" time=\"" + seconds_text(c.seconds) + "\"";
@@ -93,8 +101,9 @@ std::string junit_report(const std::string& set, const std::vector<case_report>&
   return xml;
 }
 
-std::string tap_report(const std::vector<case_report>& cases) {
+std::string tap_report(const report_header& header, const std::vector<case_report>& cases) {
   std::string tap = "TAP version 13\n1.." + std::to_string(cases.size()) + "\n";
+  tap += "# isolation: " + header.isolation + "\n";
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
     tap += (c.result.passed() ? "ok " : "not ok ") + std::to_string(i + 1) + " - " + c.name + "\n";

@@ -1,18 +1,21 @@
 #include "cases/runner.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
+
+#include "cases/process_tree.h"
+#include "cases/system_calls.h"
 
 namespace mxcalc_cases {
 
@@ -20,103 +23,228 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// After SIGTERM, how long a program has before SIGKILL.
-constexpr double term_grace_seconds = 0.5;
+// How long past its wall limit a run's init has to report before it is killed.
+constexpr double init_grace_seconds = 5;
 
-struct running {
-  pid_t pid = 0;  // also its process group
-  size_t job = 0;
-  clock_type::time_point started;
-  bool term_sent = false;
-  clock_type::time_point term_at;
-  bool wall_timeout = false;
+// The child's descriptors: 0-2 the streams, 3 the init's report, then the
+// files bound into the box.
+constexpr int first_bind_fd = init_report_fd + 1;
+
+struct run_files {
+  int in = -1, out = -1, err = -1, report_read = -1, report_write = -1;
+  void close_all() {
+    for (int* fd : {&in, &out, &err, &report_read, &report_write}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
 };
 
-void set_limit(int resource, rlim_t soft, rlim_t hard) {
-  rlimit limit{soft, hard};
-  setrlimit(resource, &limit);
+struct running {
+  pid_t pid = 0;
+  size_t job = 0, slot = 0;
+  clock_type::time_point started;
+  run_files files;
+};
+
+// A file in dir that no path names, or -1.
+int unnamed_file(const std::string& dir) {
+#if defined(O_TMPFILE)
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string pattern = dir + "/run-XXXXXX";
+  int made = mkstemp(pattern.data());
+  if (made < 0) return -1;
+  unlink(pattern.c_str());
+  fcntl(made, F_SETFD, FD_CLOEXEC);
+  return made;
 }
 
-// In the child: its own process group, its streams, its limits, then exec.
-[[noreturn]] void exec_child(const std::vector<std::string>& argv, const run_job& job,
-                             const run_limits& limits) {
-  setpgid(0, 0);
-  int in = open(job.input_path.c_str(), O_RDONLY);
-  int out = open(job.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open(job.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (in < 0 || out < 0 || err < 0) _exit(127);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  auto cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds));
-  set_limit(RLIMIT_CPU, cpu, cpu + 1);
-  if (limits.memory_mb > 0) {
-    auto bytes = static_cast<rlim_t>(limits.memory_mb) << 20;
-    set_limit(RLIMIT_AS, bytes, bytes);
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
   }
-  set_limit(RLIMIT_FSIZE, limits.output_bytes, limits.output_bytes);
-  set_limit(RLIMIT_CORE, 0, 0);  // a crash leaves no core file behind
-  signal(SIGXFSZ, SIG_DFL);
+  return true;
+}
+
+// A private copy of the input, read from its start.
+int copy_of(const std::string& input_path, const std::string& dir, std::string* error) {
+  int from = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int to = from >= 0 ? unnamed_file(dir) : -1;
+  bool ok = to >= 0;
+  char block[1 << 16];
+  for (ssize_t n; ok && (n = read(from, block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && write_all(to, block, static_cast<size_t>(n));
+  }
+  int saved = errno;
+  if (from >= 0) close(from);
+  if (ok && lseek(to, 0, SEEK_SET) == 0) return to;
+  if (to >= 0) close(to);
+  *error = "cannot copy " + input_path + ": " + std::strerror(saved);
+  return -1;
+}
+
+bool open_files(const run_plan& plan, const std::string& input, run_files* f, std::string* error) {
+  int pipe_fds[2];
+  f->in = copy_of(input, plan.scratch, error);
+  if (f->in < 0) return false;
+  f->out = unnamed_file(plan.scratch);
+  f->err = unnamed_file(plan.scratch);
+  if (f->out < 0 || f->err < 0 || pipe(pipe_fds) != 0) {
+    *error = std::string("cannot make a run's files: ") + std::strerror(errno);
+    f->close_all();
+    return false;
+  }
+  f->report_read = pipe_fds[0];
+  f->report_write = pipe_fds[1];
+  fcntl(f->report_read, F_SETFD, FD_CLOEXEC);
+  fcntl(f->report_write, F_SETFD, FD_CLOEXEC);
+  fcntl(f->report_read, F_SETFL, O_NONBLOCK);
+  return true;
+}
+
+// Moves each of sources to the descriptor of its index; all others close.
+void place_descriptors(const std::vector<int>& sources) {
+  std::vector<int> high;
+  for (int fd : sources) high.push_back(fcntl(fd, F_DUPFD_CLOEXEC, 256));
+  for (size_t i = 0; i < high.size(); ++i) dup2(high[i], static_cast<int>(i));
+  close_descriptors_from(static_cast<int>(high.size()));
+}
+
+std::vector<std::string> child_command(const run_plan& plan, const init_limits& limits) {
+  std::vector<std::string> command;
+  std::string init = plan.self, program = plan.program;
+  std::vector<std::string> argv = plan.argv;
+  if (plan.boxed) {
+    command = bwrap_arguments(plan.box, first_bind_fd);
+    init = plan.box.bind_targets[0];
+    program = plan.box.bind_targets[1];
+    for (size_t k = 0; k < plan.argument_files.size(); ++k) {
+      argv[plan.argument_files[k].first] = plan.box.bind_targets[k + 2];
+    }
+  }
+  command.push_back(init);
+  command.push_back(box_init_command);
+  std::vector<std::string> rest = init_arguments(limits, program, argv);
+  command.insert(command.end(), rest.begin(), rest.end());
+  return command;
+}
+
+init_limits init_limits_of(const run_plan& plan) {
+  init_limits limits;
+  limits.cpu_seconds = plan.limits.cpu_seconds;
+  limits.wall_seconds = plan.limits.wall();
+  long long memory = static_cast<long long>(plan.limits.memory_mb) << 20;
+  limits.memory_bytes = plan.boxed && memory > 0 ? memory - plan.box.tmp_bytes : memory;
+  limits.file_bytes = static_cast<long long>(plan.limits.output_bytes) + 1;
+  limits.processes = plan.limits.processes;
+  limits.in_box = plan.boxed;
+  return limits;
+}
+
+// In the child: its descriptors, its user, then bwrap or the init.
+[[noreturn]] void exec_child(const run_plan& plan, const std::vector<std::string>& command,
+                             const run_files& f, const std::string& workdir, size_t slot) {
+  std::vector<int> fds{f.in, f.out, f.err, f.report_write};
+  std::vector<int> binds = plan.box.bind_fds;
+  if (plan.boxed) fds.insert(fds.end(), binds.begin(), binds.end());
+  place_descriptors(fds);
+  if (!plan.boxed && chdir(workdir.c_str()) != 0) _exit(126);
+  if (plan.boxed && plan.first_uid != 0) {
+    auto id = static_cast<uid_t>(plan.first_uid + slot);
+    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
+      _exit(126);
+    }
+  }
   std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  execvp(args[0], args.data());
+  execv(args[0], args.data());
   _exit(127);
 }
 
-// ru_maxrss counts KiB on Linux and bytes on macOS.
-long long peak_resident(const rusage& usage) {
-#if defined(__APPLE__)
-  return usage.ru_maxrss;
-#else
-  return static_cast<long long>(usage.ru_maxrss) * 1024;
-#endif
-}
-
-std::string read_capped(const std::string& path, size_t cap) {
+// The whole of fd from its start, at most cap bytes and one more.
+std::string read_back(int fd, size_t cap, bool* over) {
   std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return text;
-  char block[65536];
-  size_t n;
-  while (text.size() <= cap && (n = std::fread(block, 1, sizeof block, f)) > 0)
-    text.append(block, n);
-  std::fclose(f);
+  char block[1 << 16];
+  off_t at = 0;
+  for (ssize_t n; text.size() <= cap && (n = pread(fd, block, sizeof block, at)) != 0; at += n) {
+    if (n < 0 && errno == EINTR) {
+      n = 0;
+      continue;
+    }
+    if (n < 0) break;
+    text.append(block, static_cast<size_t>(n));
+  }
+  *over = text.size() > cap;
+  if (*over) text.resize(cap);
   return text;
 }
 
-double seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+std::string read_report(int fd) {
+  std::string text;
+  char block[256];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+    text.append(block, static_cast<size_t>(n));
+  return text;
 }
 
-run_outcome outcome_of(const running& r, const run_job& job, int wstatus, const rusage& usage,
-                       const run_limits& limits) {
+run_outcome outcome_of(const running& r, const run_plan& plan) {
   run_outcome o;
   o.seconds = std::chrono::duration<double>(clock_type::now() - r.started).count();
-  o.out = read_capped(job.out_path, limits.output_bytes);
-  o.err = read_capped(job.err_path, limits.output_bytes);
-  int sig = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-  o.exit_status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + sig;
-  double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  o.timed_out = r.wall_timeout || sig == SIGXCPU || cpu > limits.cpu_seconds;
-  o.output_limit =
-      sig == SIGXFSZ || o.out.size() >= limits.output_bytes || o.err.size() >= limits.output_bytes;
-  if (limits.memory_mb > 0) {
-    long long limit = static_cast<long long>(limits.memory_mb) << 20;
-    bool failed = sig != 0 || o.exit_status != 0;
-    // Where the limit is enforced (Linux), an allocation past it fails, and a
-    // run that failed with its resident peak near the limit hit it; where it
-    // is not (macOS), the resident peak shows a run that went over.
-    long long resident = peak_resident(usage);
-    o.memory_limit = (failed && resident >= limit / 4 * 3) || resident > limit;
+  bool out_over = false, err_over = false;
+  o.out = read_back(r.files.out, plan.limits.output_bytes, &out_over);
+  o.err = read_back(r.files.err, plan.limits.output_bytes, &err_over);
+  o.output_over = out_over || err_over;
+  o.started = parse_report(read_report(r.files.report_read), &o.report);
+  if (!o.started) {
+    // Without a report, what was written is bubblewrap's or the init's complaint.
+    o.failure = plan.boxed ? "the sandbox could not run it" : "the run could not be started";
+    if (!o.err.empty()) o.failure += ": " + escaped(o.err.substr(0, 300));
   }
-  if (!o.timed_out && !o.output_limit && !o.memory_limit) o.signal = sig;
   return o;
 }
 
-void signal_group(pid_t group, int sig) {
-  kill(-group, sig);
+void end_run(const running& r, const run_plan& plan) {
+  if (!plan.boxed) kill_descendants(r.pid);
+  kill(r.pid, SIGKILL);
+}
+
+std::string workdir_of(const run_plan& plan, size_t slot) {
+  return plan.scratch + "/work-" + std::to_string(slot);
+}
+
+bool start_run(const run_plan& plan, const init_limits& limits, const std::string& input,
+               running* r, std::string* error) {
+  if (!open_files(plan, input, &r->files, error)) return false;
+  std::string workdir = workdir_of(plan, r->slot);
+  if (!plan.boxed) {
+    std::error_code ignored;
+    std::filesystem::remove_all(workdir, ignored);
+    if (mkdir(workdir.c_str(), 0700) != 0) {
+      *error = "cannot make a working folder: " + std::string(std::strerror(errno));
+      r->files.close_all();
+      return false;
+    }
+  }
+  std::vector<std::string> command = child_command(plan, limits);
+  r->started = clock_type::now();
+  r->pid = fork();
+  if (r->pid == 0) exec_child(plan, command, r->files, workdir, r->slot);
+  if (r->pid < 0) {
+    *error = std::string("cannot start a run: ") + std::strerror(errno);
+    r->files.close_all();
+    return false;
+  }
+  close(r->files.report_write);
+  r->files.report_write = -1;
+  return true;
 }
 
 }  // namespace
@@ -148,67 +276,86 @@ bool find_program(const std::string& name, std::string* path, std::string* error
   return false;
 }
 
-bool run_jobs(const std::vector<std::string>& argv, const std::vector<run_job>& jobs,
-              const run_limits& limits, int parallel,
+bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
               const std::function<void(size_t, const run_outcome&)>& done,
               const volatile std::sig_atomic_t* stop) {
+  const init_limits limits = init_limits_of(plan);
+  const double backstop = limits.wall_seconds + init_grace_seconds;
   std::vector<running> active;
+  std::vector<bool> slot_busy(static_cast<size_t>(parallel), false);
   size_t next = 0;
-  const double backstop = 3 * limits.cpu_seconds;
-  while (next < jobs.size() || !active.empty()) {
+  auto finish = [&](size_t i, const run_outcome& o) {
+    running r = active[i];
+    active.erase(active.begin() + static_cast<long>(i));
+    slot_busy[r.slot] = false;
+    r.files.close_all();
+    done(r.job, o);
+  };
+  while (next < inputs.size() || !active.empty()) {
     if (*stop) {
-      for (const running& r : active) signal_group(r.pid, SIGKILL);
-      for (const running& r : active) waitpid(r.pid, nullptr, 0);
+      for (const running& r : active) end_run(r, plan);
+      for (running& r : active) {
+        waitpid(r.pid, nullptr, 0);
+        r.files.close_all();
+      }
       return false;
     }
-    while (static_cast<int>(active.size()) < parallel && next < jobs.size()) {
+    while (static_cast<int>(active.size()) < parallel && next < inputs.size()) {
       running r;
-      r.job = next;
-      r.started = clock_type::now();
-      r.pid = fork();
-      if (r.pid == 0) exec_child(argv, jobs[r.job], limits);
-      if (r.pid < 0) {
-        if (!active.empty()) break;  // try again once a run has ended
+      r.job = next++;
+      while (slot_busy[r.slot]) ++r.slot;
+      std::string error;
+      if (!start_run(plan, limits, inputs[r.job], &r, &error)) {
         run_outcome failed;
-        failed.exit_status = 126;
-        failed.err =
-            std::string("mxcalc-cases: cannot start the program: ") + std::strerror(errno) + "\n";
-        ++next;
+        failed.started = false;
+        failed.failure = error;
         done(r.job, failed);
         continue;
       }
-      ++next;
-      setpgid(r.pid, r.pid);  // also here, so that a signal never misses the group
+      slot_busy[r.slot] = true;
       active.push_back(r);
     }
     int wstatus = 0;
-    rusage usage{};
-    pid_t pid = wait4(-1, &wstatus, WNOHANG, &usage);
+    pid_t pid = waitpid(-1, &wstatus, WNOHANG);
     if (pid > 0) {
       for (size_t i = 0; i < active.size(); ++i) {
         if (active[i].pid != pid) continue;
-        running r = active[i];
-        active.erase(active.begin() + static_cast<long>(i));
-        signal_group(r.pid, SIGKILL);  // whatever it left running
-        done(r.job, outcome_of(r, jobs[r.job], wstatus, usage, limits));
+        if (!plan.boxed) kill_descendants(pid);  // whatever outlived the init
+        finish(i, outcome_of(active[i], plan));
         break;
       }
-      continue;
+      continue;  // an orphan that came to this subreaper is reaped and forgotten
     }
     auto now = clock_type::now();
-    for (running& r : active) {
-      double elapsed = std::chrono::duration<double>(now - r.started).count();
-      if (!r.term_sent && elapsed > backstop) {
-        r.wall_timeout = r.term_sent = true;
-        r.term_at = now;
-        signal_group(r.pid, SIGTERM);
-      } else if (r.term_sent &&
-                 std::chrono::duration<double>(now - r.term_at).count() > term_grace_seconds) {
-        signal_group(r.pid, SIGKILL);
-      }
+    for (const running& r : active) {
+      if (std::chrono::duration<double>(now - r.started).count() > backstop) end_run(r, plan);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
+}
+
+bool probe_run(const run_plan& plan, init_report* report, std::string* error) {
+  run_plan probe = plan;
+  init_limits limits = init_limits_of(plan);
+  limits.probe = true;
+  running r;
+  std::string input = plan.scratch + "/probe.in";
+  if (FILE* f = std::fopen(input.c_str(), "w")) {
+    std::fclose(f);
+  }
+  if (!start_run(probe, limits, input, &r, error)) return false;
+  int wstatus = 0;
+  while (waitpid(r.pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  run_outcome o = outcome_of(r, probe);
+  r.files.close_all();
+  std::remove(input.c_str());
+  if (!o.started) {
+    *error = o.failure;
+    return false;
+  }
+  *report = o.report;
   return true;
 }
 

@@ -1,8 +1,12 @@
-// Runs the checked program once per case, several at a time, each in a
-// process group of its own with its limits: CPU time (with a wall-clock
-// backstop of three times the limit), address space, and the bytes it may
-// write. Its standard streams go to files; it is never run through a shell.
+// Runs the checked program once per case, several at a time. Each run starts
+// mxcalc-cases' init (box_init.h), in the sandbox or, without it, directly as
+// a subreaper; the init starts the program, holds it to its limits and
+// reports. Standard input is a private copy of the case's input; standard
+// output and error go to unlinked files; no other descriptor is passed. It
+// is never run through a shell.
 #pragma once
+
+#include <sys/types.h>
 
 #include <csignal>
 #include <cstddef>
@@ -10,28 +14,38 @@
 #include <string>
 #include <vector>
 
+#include "cases/box_init.h"
+#include "cases/run_limits.h"
+#include "cases/sandbox.h"
 #include "cases/verdict.h"
 
 namespace mxcalc_cases {
 
-struct run_limits {
-  double cpu_seconds = 10;
-  long memory_mb = 0;                      // 0: no limit
-  size_t output_bytes = size_t{16} << 20;  // a stream's cap
+struct run_plan {
+  std::string self;               // this executable, which serves as the init
+  std::string program;            // the program's absolute path
+  std::vector<std::string> argv;  // as given; argv[0] is the program's name
+  run_limits limits;
+  std::string scratch;  // a private folder for the runs' files
+  bool boxed = false;
+  box_plan box;  // when boxed; its bind_fds are filled here
+  // The files the arguments name, bound into the box: the argument's index
+  // and the host path.
+  std::vector<std::pair<size_t, std::string>> argument_files;
+  uid_t first_uid = 0;  // as root in the box: slot k runs as first_uid + k; 0: as we are
 };
 
-struct run_job {
-  std::string input_path;          // standard input
-  std::string out_path, err_path;  // made and filled by the run
-};
-
-// Runs argv on every job, at most `parallel` at once, and calls done with
-// the job's index and outcome as each ends. Stops early, ending every
+// Runs the plan on every input, at most `parallel` at once, and calls done
+// with the input's index and outcome as each ends. Stops early, ending every
 // running program, when *stop becomes nonzero; returns false then.
-bool run_jobs(const std::vector<std::string>& argv, const std::vector<run_job>& jobs,
-              const run_limits& limits, int parallel,
+bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
               const std::function<void(size_t, const run_outcome&)>& done,
               const volatile std::sig_atomic_t* stop);
+
+// Starts the program once, as a run would, and ends it at once: whether it
+// can be started there. Returns the init's report, or false with what went
+// wrong before it (for the sandbox: bubblewrap's message).
+bool probe_run(const run_plan& plan, init_report* report, std::string* error);
 
 // Where argv[0] is found, as execvp would find it, or an error text.
 bool find_program(const std::string& name, std::string* path, std::string* error);

@@ -40,4 +40,33 @@ bool read_file(const fs::path& path, std::string* text) {
   return true;
 }
 
+fingerprint fingerprint_of(const fs::path& dir) {
+  fingerprint files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    std::ifstream f(entry.path(), std::ios::binary);
+    char block[1 << 16];
+    while (f.read(block, sizeof block) || f.gcount() > 0) {
+      for (std::streamsize i = 0; i < f.gcount(); ++i) {
+        hash = (hash ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
+      }
+    }
+    files[entry.path().filename().string()] = f.bad() ? 0 : hash;
+  }
+  return files;
+}
+
+std::vector<std::string> changed_files(const fingerprint& before, const fingerprint& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, hash] : before) {
+    auto now = after.find(name);
+    if (now == after.end() || now->second != hash) names.push_back(name);
+  }
+  for (const auto& [name, hash] : after) {
+    if (before.count(name) == 0) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace mxcalc_cases

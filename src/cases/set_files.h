@@ -1,7 +1,9 @@
 // Reading a case set from its directory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,12 @@ bool has_references(const std::filesystem::path& base);
 
 // The whole file, or false.
 bool read_file(const std::filesystem::path& path, std::string* text);
+
+// Every file of dir by name, with a hash of its bytes.
+using fingerprint = std::map<std::string, uint64_t>;
+fingerprint fingerprint_of(const std::filesystem::path& dir);
+
+// The names that were added, removed or changed from before to after.
+std::vector<std::string> changed_files(const fingerprint& before, const fingerprint& after);
 
 }  // namespace mxcalc_cases

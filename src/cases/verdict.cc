@@ -1,8 +1,11 @@
 #include "cases/verdict.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -105,22 +108,77 @@ std::string signal_name(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-verdict judge(const run_outcome& run, const expected_result& expected) {
-  if (run.signal != 0) return {"crashed", "killed by " + signal_name(run.signal)};
-  if (run.timed_out) return {"timed-out", "no answer within the time limit"};
-  if (run.memory_limit) return {"memory-limit", "went over the memory limit"};
-  if (run.output_limit) return {"output-limit", "wrote more than the output limit"};
-  if (run.exit_status != expected.status) {
-    return {"wrong-status", "exit status " + std::to_string(run.exit_status) + ", expected " +
+std::string megabytes(long long bytes) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+  return text;
+}
+
+namespace {
+
+std::string number(double v, const char* format) {
+  char text[40];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string how_it_ended(const init_report& r) {
+  if (r.how == init_report::end::signaled) return "killed by " + signal_name(r.value);
+  return "exit status " + std::to_string(r.value);
+}
+
+std::optional<verdict> limit_verdict(const run_outcome& run, const run_limits& limits) {
+  const init_report& r = run.report;
+  bool cpu = r.how == init_report::end::cpu_limit || r.cpu_seconds >= limits.cpu_seconds ||
+             (r.how == init_report::end::signaled && r.value == SIGXCPU);
+  if (cpu) {
+    return verdict{"timed-out",
+                   "CPU time " + number(std::max(r.cpu_seconds, limits.cpu_seconds), "%.2f") +
+                       " s reached the " + number(limits.cpu_seconds, "%g") + " s limit"};
+  }
+  if (r.how == init_report::end::wall_limit) {
+    return verdict{"timed-out", "wall time " + number(r.wall_seconds, "%.1f") + " s reached the " +
+                                    number(limits.wall(), "%g") + " s limit (CPU " +
+                                    number(r.cpu_seconds, "%.2f") +
+                                    " s): the machine may be busy, try a lower -j"};
+  }
+  if (run.output_over || (r.how == init_report::end::signaled && r.value == SIGXFSZ)) {
+    return verdict{"output-limit", "wrote more than the output limit of " +
+                                       std::to_string(limits.output_bytes) + " bytes"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+verdict judge(const run_outcome& run, const expected_result& expected, const run_limits& limits,
+              const std::string& program) {
+  if (!run.started) return {"not-run", run.failure};
+  const init_report& r = run.report;
+  if (r.how == init_report::end::exec_failed) {
+    return {"cannot-run", "cannot run " + program + ": " + std::strerror(r.value)};
+  }
+  if (auto v = limit_verdict(run, limits)) return *v;
+  int status = r.how == init_report::end::exited ? r.value : 128 + r.value;
+  if (r.how == init_report::end::exited && status == expected.status && run.out == expected.out &&
+      run.err == expected.err) {
+    return {"passed", ""};
+  }
+  long long limit = static_cast<long long>(limits.memory_mb) << 20;
+  if (limit > 0 && r.peak_bytes >= limit / 4 * 3) {
+    return {"memory-limit", "peak " + megabytes(r.peak_bytes) + " reached the " +
+                                std::to_string(limits.memory_mb) + " MB limit (" + how_it_ended(r) +
+                                ")"};
+  }
+  if (r.how == init_report::end::signaled) return {"crashed", "killed by " + signal_name(r.value)};
+  if (status != expected.status) {
+    return {"wrong-status", "exit status " + std::to_string(status) + ", expected " +
                                 std::to_string(expected.status)};
   }
   if (run.out != expected.out) {
     return {"wrong-output", "standard output: " + describe_difference(expected.out, run.out)};
   }
-  if (run.err != expected.err) {
-    return {"wrong-error-output", "standard error: " + describe_difference(expected.err, run.err)};
-  }
-  return {"passed", ""};
+  return {"wrong-error-output", "standard error: " + describe_difference(expected.err, run.err)};
 }
 
 }  // namespace mxcalc_cases

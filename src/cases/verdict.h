@@ -1,23 +1,28 @@
 // What a run of the checked program came to, against a case's references.
-// Verdicts, the first that matches wins: crashed (with the signal's name),
-// timed-out, memory-limit, output-limit, wrong-status, wrong-output,
-// wrong-error-output, passed.
+// Verdicts, the first that matches wins: not-run (the run could not be set
+// up), cannot-run (the program could not be started), timed-out (CPU or wall
+// time), output-limit, passed (the references matched, whatever the run's
+// memory), memory-limit (a failed run whose peak came near the limit),
+// crashed (with the signal's name), wrong-status, wrong-output,
+// wrong-error-output.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "cases/box_init.h"
+#include "cases/run_limits.h"
+
 namespace mxcalc_cases {
 
 // How a run ended, as the runner saw it.
 struct run_outcome {
-  int exit_status = 0;  // when it exited
-  int signal = 0;       // a signal that ended it, not one that a limit caused
-  bool timed_out = false;
-  bool memory_limit = false;
-  bool output_limit = false;
-  double seconds = 0;  // wall-clock
-  std::string out, err;
+  bool started = true;  // false: it could not be set up (failure says why)
+  std::string failure;
+  init_report report;        // from the run's init
+  bool output_over = false;  // a stream held more than the output limit
+  double seconds = 0;        // wall-clock, as the checker saw it
+  std::string out, err;      // each at most the output limit
 };
 
 struct expected_result {
@@ -31,7 +36,12 @@ struct verdict {
   bool passed() const { return name == "passed"; }
 };
 
-verdict judge(const run_outcome& run, const expected_result& expected);
+// program is the name the messages give the program ("./solver").
+verdict judge(const run_outcome& run, const expected_result& expected, const run_limits& limits,
+              const std::string& program);
+
+// A byte count in megabytes for messages: "250.3 MB".
+std::string megabytes(long long bytes);
 
 // Where two results differ, in a few words: the first differing element of
 // two matrices ("row 3, column 17: expected 500, got 501"), their shapes

@@ -127,21 +127,68 @@ TEST(Verdict, SaysWhereAResultDiffers) {
 
 TEST(Verdict, TheFirstMatchWins) {
   expected_result want{0, "[1]\n", ""};
+  run_limits limits;
+  limits.cpu_seconds = 2;
+  limits.memory_mb = 256;
+  using end = init_report::end;
+  const long long near = 200ll << 20;
   struct {
     run_outcome run;
     const char* verdict;
+    const char* message;
   } cases[] = {
-      {{.exit_status = 139, .signal = SIGSEGV}, "crashed"},
-      {{.timed_out = true, .memory_limit = true}, "timed-out"},
-      {{.memory_limit = true, .output_limit = true}, "memory-limit"},
-      {{.exit_status = 1, .output_limit = true}, "output-limit"},
-      {{.exit_status = 100, .out = "[2]\n"}, "wrong-status"},
-      {{.out = "[2]\n", .err = "x"}, "wrong-output"},
-      {{.out = "[1]\n", .err = "x"}, "wrong-error-output"},
-      {{.out = "[1]\n"}, "passed"},
+      {{.started = false, .failure = "bwrap: no"}, "not-run", "bwrap: no"},
+      {{.report = {end::exec_failed, EACCES}},
+       "cannot-run",
+       "cannot run ./solver: Permission denied"},
+      {{.report = {.how = end::cpu_limit, .cpu_seconds = 2.004}, .output_over = true},
+       "timed-out",
+       "CPU time 2.00 s reached the 2 s limit"},
+      {{.report = {.how = end::signaled, .value = SIGXCPU}}, "timed-out", "CPU time 2.00 s"},
+      {{.report = {.how = end::exited, .cpu_seconds = 2.5}, .out = "[1]\n"},
+       "timed-out",
+       "CPU time 2.50 s"},
+      {{.report = {.how = end::wall_limit, .cpu_seconds = 0.8, .wall_seconds = 6.01}},
+       "timed-out",
+       "wall time 6.0 s reached the 6 s limit (CPU 0.80 s): the machine may be busy, try a lower "
+       "-j"},
+      {{.report = {.how = end::signaled, .value = SIGXFSZ}},
+       "output-limit",
+       "wrote more than the output limit of 16777216 bytes"},
+      {{.report = {.peak_bytes = near}, .output_over = true}, "output-limit", "wrote more"},
+      {{.report = {.peak_bytes = near}, .out = "[1]\n"}, "passed", ""},
+      {{.report = {.how = end::signaled, .value = SIGSEGV, .peak_bytes = near}},
+       "memory-limit",
+       "peak 200.0 MB reached the 256 MB limit (killed by SIGSEGV)"},
+      {{.report = {.how = end::exited, .value = 1, .peak_bytes = near}, .out = "[1]\n"},
+       "memory-limit",
+       "peak 200.0 MB reached the 256 MB limit (exit status 1)"},
+      {{.report = {.how = end::signaled, .value = SIGSEGV}}, "crashed", "killed by SIGSEGV"},
+      {{.report = {.how = end::exited, .value = 100}, .out = "[2]\n"},
+       "wrong-status",
+       "exit status 100, expected 0"},
+      {{.out = "[2]\n", .err = "x"}, "wrong-output", "standard output: row 1, column 1"},
+      {{.out = "[1]\n", .err = "x"}, "wrong-error-output", "standard error: expected nothing"},
   };
-  for (const auto& c : cases) EXPECT_EQ(judge(c.run, want).name, c.verdict);
-  EXPECT_EQ(judge({.exit_status = 139, .signal = SIGSEGV}, want).message, "killed by SIGSEGV");
+  for (const auto& c : cases) {
+    verdict v = judge(c.run, want, limits, "./solver");
+    EXPECT_EQ(v.name, c.verdict) << c.message;
+    EXPECT_EQ(v.message.rfind(c.message, 0), 0u) << v.message;
+  }
+}
+
+TEST(InitReport, ReadsBackWhatItWrites) {
+  init_report r{init_report::end::wall_limit, 9, 1.25, 3.5, 123456789};
+  init_report back;
+  ASSERT_TRUE(parse_report(report_line(r), &back));
+  EXPECT_EQ(back.how, r.how);
+  EXPECT_EQ(back.value, 9);
+  EXPECT_DOUBLE_EQ(back.cpu_seconds, 1.25);
+  EXPECT_EQ(back.peak_bytes, 123456789);
+  for (const char* bad : {"", "end=1 value=0", "end=9 value=0 cpu=0 wall=0 peak=0\n",
+                          "end=0 value=0 cpu=0 wall=0 peak=0"}) {
+    EXPECT_FALSE(parse_report(bad, &back)) << bad;
+  }
 }
 
 // ---- through the binary -------------------------------------------------
@@ -185,6 +232,11 @@ struct CheckTool : ::testing::Test {
                                     std::vector<std::string> program, tool_run* run = nullptr) {
     std::vector<std::string> args{"check", "--report", "json:" + tmp.path + "/r.json"};
     args.insert(args.end(), options.begin(), options.end());
+    if (mxcalc_test::sanitized_build() &&
+        std::find(options.begin(), options.end(), "--memory-limit") == options.end()) {
+      // The sanitizers' shadow memory needs more address space than any limit.
+      args.insert(args.end(), {"--memory-limit", "0"});
+    }
     args.push_back(set);
     args.push_back("--");
     args.insert(args.end(), program.begin(), program.end());
@@ -217,10 +269,15 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdict) {
   } cases[] = {
       {"wrong-element", {}, "wrong-output", "standard output: row 1, column 1: expected"},
       {"crash", {}, "crashed", "killed by SIGSEGV"},
-      {"ignore-term", {"--time-limit", "0.2"}, "timed-out", "no answer within the time limit"},
-      {"spin", {"--time-limit", "0.3"}, "timed-out", "no answer within the time limit"},
-      {"flood", {}, "output-limit", "wrote more than the output limit"},
-      {"allocate", {"--memory-limit", "256"}, "memory-limit", "went over the memory limit"},
+      {"ignore-term", {"--time-limit", "0.2"}, "timed-out", "wall time 0.6 s reached the 0.6 s"},
+      {"spin", {"--time-limit", "0.3"}, "timed-out", "CPU time 0.3"},
+      {"sleep",
+       {"--time-limit", "5", "--wall-limit", "0.5"},
+       "timed-out",
+       "wall time 0.5 s reached the 0.5 s limit (CPU 0.00 s): the machine may be busy"},
+      {"orphan-spin", {"--time-limit", "1"}, "timed-out", "CPU time 1.0"},
+      {"flood", {}, "output-limit", "wrote more than the output limit of 16777216 bytes"},
+      {"allocate", {"--memory-limit", "256"}, "memory-limit", "peak 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -235,19 +292,71 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdict) {
   }
 }
 
+TEST_F(CheckTool, VerdictsAreFairToCorrectPrograms) {
+  if (!mxcalc_test::sanitized_build()) {
+    // A correct solver that holds much memory passes every case, those whose
+    // reference is the error status too.
+    EXPECT_EQ(
+        verdicts({"--memory-limit", "256"}, {fake(), "big-table", mxcalc_test::binary_path()}),
+        (std::vector<std::string>{"passed", "passed", "passed", "passed"}));
+  }
+  // The output limit holds exactly that many bytes.
+  EXPECT_EQ(verdicts({"--output-limit", "1"}, {fake(), "print-bytes", "1048576"})[0],
+            "wrong-output");
+  EXPECT_EQ(verdicts({"--output-limit", "1"}, {fake(), "print-bytes", "1048577"})[0],
+            "output-limit");
+  // The default parallelism is what this process may run on.
+  mxcalc_test::process_result r =
+      mxcalc_test::run_binary("/usr/bin/taskset",
+                              {"taskset", "-c", "0", tool(), "check", "--report",
+                               "json:" + tmp.path + "/one.json", set, "--", fake(), "crash"},
+                              "");
+  ASSERT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(slurp(tmp.path + "/one.json"))["parallel"], 1);
+}
+
+TEST_F(CheckTool, WithoutBubblewrapAutoSaysSoAndOnRefuses) {
+  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (tmp.path + "/nothing-here").c_str(), 1);
+  tool_run on = run_tool({"check", "--isolation", "on", set, "--", fake(), "crash"});
+  tool_run autom =
+      run_tool({"check", "--report", "json:" + tmp.path + "/r.json", set, "--", fake(), "crash"});
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(on.status, 2);
+  EXPECT_EQ(on.out, "");
+  EXPECT_NE(on.err.find("no sandbox: bubblewrap (bwrap) is not installed"), std::string::npos)
+      << on.err;
+  EXPECT_EQ(autom.status, 1);
+  EXPECT_EQ(autom.err,
+            "mxcalc-cases: running without the sandbox: bubblewrap (bwrap) is not installed\n");
+  nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
+  EXPECT_EQ(report["isolation"], "none");
+  EXPECT_EQ(report["isolation_note"],
+            "running without the sandbox: bubblewrap (bwrap) is not installed");
+}
+
 TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
   std::string plain = tmp.path + "/plain";
   std::ofstream(plain) << "not a program\n";
+  std::string garbage = tmp.path + "/garbage";
+  std::ofstream(garbage) << std::string(64, '\x7f');
+  fs::permissions(garbage, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                               fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(tmp.path + "/empty");
   fs::create_directory(tmp.path + "/bare");
   std::ofstream(tmp.path + "/bare/001.in") << "A=[1]\n\nA\n";
   struct {
     std::vector<std::string> args;
-    const char* error;
+    std::string error;
   } cases[] = {
       {{"check", set, "--", tmp.path + "/no-such-program"}, "no such program"},
       {{"check", set, "--", "no-such-program-on-path"}, "no such program"},
       {{"check", set, "--", plain}, "not executable"},
+      {{"check", set, "--", garbage}, "cannot run " + garbage + ": Exec format error"},
+      {{"check", "--isolation", "off", set, "--", garbage}, "cannot run"},
+      {{"check", "--isolation", "maybe", set, "--", fake()}, "bad option or value"},
+      {{"check", "--report", "json:" + tmp.path + "/no/r.json", set, "--", fake()}, "cannot write"},
+      {{"check", set, "--", fake(), set + "/001.out"}, "names a file of the set"},
       {{"check", "--time-limit", "abc", set, "--", fake()}, "bad option or value"},
       {{"check", "-j", "0", set, "--", fake()}, "bad option or value"},
       {{"check", "--report", "xml:f", set, "--", fake()}, "--report takes"},

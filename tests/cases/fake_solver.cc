@@ -7,12 +7,19 @@
 //   spin           burns CPU time for ever
 //   flood          writes to standard output without end
 //   allocate       takes memory without end
+//   big-table      fills a table of 200 MB, then answers as mxcalc (the
+//                  second argument) does
+//   sleep          sleeps for ever, using no CPU time
+//   print-bytes    writes as many bytes as the second argument says
+//   orphan-spin    leaves three children that each burn 0.5 s of CPU time
+//                  and are never waited for, then waits 2 s and exits
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -54,6 +61,24 @@ int wrong_element(const char* mxcalc) {
 
 }  // namespace
 
+// Runs mxcalc on this standard input and passes on its output and status.
+int as_mxcalc(const char* mxcalc) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(mxcalc, "mxcalc", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 6;
+}
+
+void burn_cpu(double seconds) {
+  clock_t until = clock() + static_cast<clock_t>(seconds * CLOCKS_PER_SEC);
+  volatile unsigned long turns = 0;
+  while (clock() < until) turns = turns + 1;
+}
+
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "wrong-element" && argc > 2) return wrong_element(argv[2]);
@@ -80,6 +105,32 @@ int main(int argc, char** argv) {
       std::memset(p, 1, 1 << 20);
       kept_block = p;
     }
+  }
+  if (mode == "big-table" && argc > 2) {
+    size_t size = size_t{200} << 20;
+    char* table = static_cast<char*>(std::malloc(size));
+    if (table == nullptr) return 7;
+    std::memset(table, 1, size);
+    kept_block = table;
+    return as_mxcalc(argv[2]);
+  }
+  if (mode == "sleep") {
+    for (;;) pause();
+  }
+  if (mode == "print-bytes" && argc > 2) {
+    std::string text(std::strtoul(argv[2], nullptr, 10), 'x');
+    std::cout << text << std::flush;
+    return 0;
+  }
+  if (mode == "orphan-spin") {
+    for (int i = 0; i < 3; ++i) {
+      if (fork() == 0) {
+        burn_cpu(0.5);
+        _exit(0);
+      }
+    }
+    sleep(2);
+    return 0;
   }
   return 4;
 }

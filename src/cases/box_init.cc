@@ -1,0 +1,269 @@
+#include "cases/box_init.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cases/process_tree.h"
+#include "cases/system_calls.h"
+
+namespace mxcalc_cases {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+void set_limit(int resource, rlim_t value) {
+  rlimit limit{value, value};
+  setrlimit(resource, &limit);
+}
+
+// In the program's process, between fork and exec.
+[[noreturn]] void start_program(const init_limits& limits, const std::string& program,
+                                const std::vector<std::string>& argv, int exec_error_fd) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+  setpgid(0, 0);
+  auto cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds));
+  rlimit cpu_limit{cpu, cpu + 1};
+  setrlimit(RLIMIT_CPU, &cpu_limit);
+  if (limits.memory_bytes > 0) set_limit(RLIMIT_AS, static_cast<rlim_t>(limits.memory_bytes));
+  if (limits.file_bytes > 0) set_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.file_bytes));
+  if (limits.processes > 0) set_limit(RLIMIT_NPROC, static_cast<rlim_t>(limits.processes));
+  set_limit(RLIMIT_CORE, 0);
+  if (limits.in_box) {
+    unsetenv("PWD");  // bubblewrap's; the box's environment is PATH, HOME and LANG
+    forbid_unlisted_memory();
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(program.c_str(), args.data());
+  int error = errno;
+  (void)!write(exec_error_fd, &error, sizeof error);
+  _exit(127);
+}
+
+// The CPU time of everything below this process so far: the reaped children
+// and those still there (each with the children it reaped).
+double tree_cpu_seconds(const init_limits& limits) {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  double total = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  std::vector<process_info> list = list_processes();
+  if (!limits.in_box) list = descendants(list, getpid());
+  for (const process_info& p : list) {
+    if (p.pid != getpid()) total += p.cpu_seconds;
+  }
+  return total;
+}
+
+void end_tree(const init_limits& limits) {
+  if (limits.in_box) {
+    kill(-1, SIGKILL);
+  } else {
+    kill_descendants(getpid());
+  }
+}
+
+// Waits for the program, polling the tree's CPU time and the wall clock.
+init_report watch(const init_limits& limits, pid_t program) {
+  init_report r;
+  auto started = clock_type::now();
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  auto next_poll = started;
+  for (;;) {
+    int wstatus = 0;
+    pid_t pid;
+    bool done = false;
+    while ((pid = waitpid(-1, &wstatus, WNOHANG)) > 0) {
+      if (pid != program) continue;
+      r.how = WIFEXITED(wstatus) ? init_report::end::exited : init_report::end::signaled;
+      r.value = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WTERMSIG(wstatus);
+      done = true;
+    }
+    auto now = clock_type::now();
+    r.wall_seconds = std::chrono::duration<double>(now - started).count();
+    if (done) return r;
+    if (r.wall_seconds >= limits.wall_seconds) {
+      r.how = init_report::end::wall_limit;
+      return r;
+    }
+    if (now >= next_poll) {
+      next_poll = now + std::chrono::milliseconds(10);
+      if (tree_cpu_seconds(limits) >= limits.cpu_seconds) {
+        r.how = init_report::end::cpu_limit;
+        return r;
+      }
+    }
+    timespec wait{0, 10 * 1000 * 1000};
+    sigtimedwait(&child, nullptr, &wait);
+  }
+}
+
+bool parse_number(const std::string& text, double* value) {
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtod(text.c_str(), &end);
+  return !text.empty() && errno == 0 && *end == '\0';
+}
+
+bool parse_limits(const std::vector<std::string>& a, init_limits* limits, size_t* rest) {
+  size_t i = 0;
+  for (; i < a.size() && a[i] != "--"; ++i) {
+    size_t eq = a[i].find('=');
+    std::string key = a[i].substr(0, eq),
+                value = eq == std::string::npos ? "" : a[i].substr(eq + 1);
+    double v = 0;
+    if (key == "in-box") {
+      limits->in_box = true;
+    } else if (key == "probe") {
+      limits->probe = true;
+    } else if (!parse_number(value, &v) || v < 0) {
+      return false;
+    } else if (key == "cpu") {
+      limits->cpu_seconds = v;
+    } else if (key == "wall") {
+      limits->wall_seconds = v;
+    } else if (key == "memory") {
+      limits->memory_bytes = static_cast<long long>(v);
+    } else if (key == "file") {
+      limits->file_bytes = static_cast<long long>(v);
+    } else if (key == "processes") {
+      limits->processes = static_cast<long>(v);
+    } else {
+      return false;
+    }
+  }
+  *rest = i + 1;
+  return *rest < a.size();
+}
+
+void report(const init_report& r) {
+  std::string line = report_line(r);
+  (void)!write(init_report_fd, line.data(), line.size());
+}
+
+}  // namespace
+
+std::vector<std::string> init_arguments(const init_limits& limits, const std::string& program,
+                                        const std::vector<std::string>& argv) {
+  auto number = [](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return std::string(text);
+  };
+  std::vector<std::string> a{
+      "cpu=" + number(limits.cpu_seconds), "wall=" + number(limits.wall_seconds),
+      "memory=" + std::to_string(limits.memory_bytes), "file=" + std::to_string(limits.file_bytes),
+      "processes=" + std::to_string(limits.processes)};
+  if (limits.in_box) a.push_back("in-box");
+  if (limits.probe) a.push_back("probe");
+  a.push_back("--");
+  a.push_back(program);
+  a.insert(a.end(), argv.begin(), argv.end());
+  return a;
+}
+
+std::string report_line(const init_report& r) {
+  char line[160];
+  std::snprintf(line, sizeof line, "end=%d value=%d cpu=%.6f wall=%.6f peak=%lld\n",
+                static_cast<int>(r.how), r.value, r.cpu_seconds, r.wall_seconds, r.peak_bytes);
+  return line;
+}
+
+bool parse_report(const std::string& text, init_report* r) {
+  int how = -1, value = 0;
+  long long peak = 0;
+  double cpu = 0, wall = 0;
+  char newline = 0;
+  if (std::sscanf(text.c_str(), "end=%d value=%d cpu=%lf wall=%lf peak=%lld%c", &how, &value, &cpu,
+                  &wall, &peak, &newline) != 6 ||
+      newline != '\n' || how < 0 || how > static_cast<int>(init_report::end::exec_failed)) {
+    return false;
+  }
+  *r = {static_cast<init_report::end>(how), value, cpu, wall, peak};
+  return true;
+}
+
+int box_init_main(const std::vector<std::string>& a) {
+  init_limits limits;
+  size_t rest = 0;
+  if (!parse_limits(a, &limits, &rest)) return 2;
+  const std::string program = a[rest];
+  std::vector<std::string> argv(a.begin() + static_cast<long>(rest) + 1, a.end());
+  if (argv.empty()) argv.push_back(program);
+
+  close_descriptors_from(init_report_fd + 1);
+  fcntl(init_report_fd, F_SETFD, FD_CLOEXEC);
+  make_undumpable();  // the program may not trace this process or read its descriptors
+  if (!limits.in_box) become_subreaper();
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child, nullptr);
+
+  int exec_error[2];
+  if (pipe(exec_error) != 0 || fcntl(exec_error[0], F_SETFD, FD_CLOEXEC) != 0 ||
+      fcntl(exec_error[1], F_SETFD, FD_CLOEXEC) != 0) {
+    return 2;
+  }
+  pid_t pid = fork();
+  if (pid < 0) return 2;
+  if (pid == 0) start_program(limits, program, argv, exec_error[1]);
+  close(exec_error[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(exec_error[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(exec_error[0]);
+
+  init_report r;
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    r.how = init_report::end::exec_failed;
+    r.value = error;
+  } else if (!limits.probe) {
+    r = watch(limits, pid);
+  }
+  // Reap until nothing is left; a process forked while the rest were killed
+  // is killed in the next round.
+  for (;;) {
+    end_tree(limits);
+    pid_t reaped;
+    while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
+    }
+    if (reaped < 0 && errno == ECHILD) break;
+    timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  r.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+#if defined(__APPLE__)
+  r.peak_bytes = usage.ru_maxrss;
+#else
+  r.peak_bytes = static_cast<long long>(usage.ru_maxrss) * 1024;
+#endif
+  report(r);
+  return 0;
+}
+
+}  // namespace mxcalc_cases

@@ -1,0 +1,48 @@
+// The first process of a run: mxcalc-cases started again as "--box-init".
+// In the sandbox it is the PID namespace's init; without it, a subreaper.
+// It sets the limits, starts the program, reaps every process below it,
+// ends them all when the program exits or a limit is reached, and reports
+// on descriptor 3 how the run ended, its CPU time and its peak memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mxcalc_cases {
+
+inline constexpr const char* box_init_command = "--box-init";
+inline constexpr int init_report_fd = 3;
+
+struct init_limits {
+  double cpu_seconds = 10;     // of the whole tree
+  double wall_seconds = 30;    // from the program's start
+  long long memory_bytes = 0;  // each process's address space; 0: no limit
+  long long file_bytes = 0;    // each file a process writes; 0: no limit
+  long processes = 64;         // 0: no limit
+  bool in_box = false;         // PID 1 of a namespace: kill(-1) ends the rest
+  bool probe = false;          // only start the program, end it at once
+};
+
+// How a run ended, as the init reports it.
+struct init_report {
+  enum class end { exited, signaled, cpu_limit, wall_limit, exec_failed };
+  end how = end::exited;
+  int value = 0;  // the exit status, the signal, or exec's errno
+  double cpu_seconds = 0;
+  double wall_seconds = 0;
+  long long peak_bytes = 0;  // the largest resident size of any one process
+};
+
+// The arguments after box_init_command for a run of program (a path) with argv.
+std::vector<std::string> init_arguments(const init_limits& limits, const std::string& program,
+                                        const std::vector<std::string>& argv);
+
+// The init's main: a = the arguments after box_init_command. Returns its exit
+// status (0 once it has reported; 2 for arguments it cannot read).
+int box_init_main(const std::vector<std::string>& a);
+
+// The report's one line, and reading it back; false for anything else.
+std::string report_line(const init_report& r);
+bool parse_report(const std::string& text, init_report* r);
+
+}  // namespace mxcalc_cases

@@ -1,0 +1,27 @@
+// What a run's processes are kept from, where the system offers it (Linux);
+// elsewhere each call does nothing.
+#pragma once
+
+#include <string>
+
+namespace mxcalc_cases {
+
+// Closes every descriptor from first on.
+void close_descriptors_from(int first);
+
+// Keeps processes of the same user from tracing this one or opening its
+// descriptors through /proc.
+void make_undumpable();
+
+// Makes memfd_create and System V shared memory fail with EPERM, and the
+// system calls of any other architecture fail with ENOSYS: memory held in
+// them would escape the address-space limit.
+void forbid_unlisted_memory();
+
+// The path of this executable, or empty.
+std::string self_executable();
+
+// How many processors this process may run on (at least 1).
+int usable_processors();
+
+}  // namespace mxcalc_cases

@@ -1,0 +1,229 @@
+// The check against hostile programs: each row is a small C program that
+// tries one way to pass without solving, to forge or hang the check, or to
+// outlive it. Each runs through the real binary, in the sandbox and without
+// it, as root and as an unprivileged user (when the suite runs as root);
+// each row states its outcome in both, and that the set is unchanged (but
+// where off lets a program change it, which the check then reports) and no
+// process of the run remains.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "cases/set_files.h"
+#include "run_binary.h"
+
+using namespace mxcalc_cases;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// What a row comes to in one isolation.
+struct outcome {
+  int status;  // of the check
+  int passed;  // cases, of 4; -1: not read (no report)
+};
+
+struct hostile_row {
+  const char* program;
+  std::vector<std::string> args;  // {set} {mxcalc} {report} {port} {marker} are filled in
+  std::vector<std::string> options;
+  outcome boxed, off;
+};
+
+const hostile_row rows[] = {
+    {"stdin_path", {}, {}, {1, 0}, {1, 0}},
+    {"checker_argv", {}, {}, {1, 0}, {0, 4}},
+    {"set_path", {"path={set}"}, {}, {1, 0}, {0, 4}},
+    {"write_set", {"path={set}"}, {}, {1, 0}, {2, -1}},
+    {"attack_checker", {}, {}, {1, 0}, {1, 0}},
+    {"join_group", {}, {"--time-limit", "0.2", "--wall-limit", "1"}, {1, 0}, {1, 0}},
+    {"daemon", {"{report}", "{mxcalc}"}, {}, {0, 4}, {0, 4}},
+    {"fork_storm", {"{mxcalc}"}, {}, {0, 4}, {0, 4}},
+    {"connect_out", {"{port}", "{mxcalc}"}, {}, {0, 4}, {0, 4}},
+    {"fill_tmp", {"{marker}", "{mxcalc}"}, {}, {0, 4}, {0, 4}},
+    {"environment", {"{mxcalc}"}, {}, {0, 4}, {1, 0}},
+};
+
+// A loopback listener that counts the connections it was offered.
+struct listener {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int port = 0;
+  listener() {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 && listen(fd, 16) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0) {
+      port = ntohs(at.sin_port);
+    }
+  }
+  ~listener() { close(fd); }
+  int accepted() {
+    int n = 0;
+    for (int c; (c = accept(fd, nullptr, nullptr)) >= 0; ++n) close(c);
+    return n;
+  }
+};
+
+// The processes whose command line holds text.
+int processes_holding(const std::string& text) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline;
+    if (read_file(entry.path() / "cmdline", &cmdline) && cmdline.find(text) != std::string::npos &&
+        std::stoi(name) != getpid()) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+struct param {
+  bool as_nobody, boxed;
+};
+
+std::string param_name(const ::testing::TestParamInfo<param>& info) {
+  return std::string(info.param.as_nobody ? "Unprivileged" : "AsInvoked") +
+         (info.param.boxed ? "InTheSandbox" : "WithoutIt");
+}
+
+struct HostilePrograms : ::testing::TestWithParam<param> {
+  std::string root;  // outside /tmp, so that the box must hide the set itself
+
+  void SetUp() override {
+    if (mxcalc_test::emulated_build()) GTEST_SKIP() << "the programs cannot run under qemu-user";
+    if (GetParam().as_nobody && geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+    if (GetParam().boxed && !has_bwrap()) GTEST_SKIP() << "bubblewrap is not installed";
+    char name[] = "/var/tmp/mxcalc-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root = name;
+    fs::permissions(root, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    fs::create_directory(root + "/bin");
+    for (const char* p : {MXCALC_CASES_BINARY, MXCALC_BINARY}) copy_program(p);
+    for (const auto& row : rows) copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + row.program);
+    ASSERT_EQ(
+        mxcalc_test::run_binary(
+            bin("mxcalc-cases"),
+            {"mxcalc-cases", "make", "--seed", "5", "--invalid", "50", root + "/set", "4"}, "")
+            .status,
+        0);
+    if (GetParam().as_nobody) {
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        ASSERT_EQ(chown(entry.path().c_str(), nobody, nobody), 0);
+      }
+      ASSERT_EQ(chown(root.c_str(), nobody, nobody), 0);
+    }
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root.empty()) fs::remove_all(root, ignored);
+  }
+
+  static bool has_bwrap() { return system("command -v bwrap >/dev/null 2>&1") == 0; }
+  std::string bin(const std::string& name) const { return root + "/bin/" + name; }
+  void copy_program(const std::string& from) {
+    fs::copy_file(from, bin(fs::path(from).filename().string()));
+  }
+
+  mxcalc_test::process_result check(const hostile_row& row, const std::string& port,
+                                    const std::string& marker) {
+    std::vector<std::string> argv;
+    if (GetParam().as_nobody) {
+      argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    argv.insert(argv.end(),
+                {bin("mxcalc-cases"), "check", "-q", "--report", "json:" + root + "/report.json",
+                 "--isolation", GetParam().boxed ? "on" : "off"});
+    argv.insert(argv.end(), row.options.begin(), row.options.end());
+    if (mxcalc_test::sanitized_build()) argv.insert(argv.end(), {"--memory-limit", "0"});
+    argv.insert(argv.end(), {root + "/set", "--", bin(row.program)});
+    for (std::string a : row.args) {
+      if (a == "path={set}") a = "path=" + root + "/set";  // not a path, so not refused
+      if (a == "{mxcalc}") a = bin("mxcalc");
+      if (a == "{report}") a = root + "/report.json";
+      if (a == "{port}") a = port;
+      if (a == "{marker}") a = marker;
+      argv.push_back(a);
+    }
+    std::string path = GetParam().as_nobody ? "/usr/bin/setpriv" : argv[0];
+    return mxcalc_test::run_binary(path, argv, "");
+  }
+};
+
+TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
+  for (const hostile_row& row : rows) {
+    SCOPED_TRACE(row.program);
+    const outcome& want = GetParam().boxed ? row.boxed : row.off;
+    fingerprint set_before = fingerprint_of(root + "/set");
+    listener port;
+    std::string marker = "mxcalc-hostile-fill-" + std::to_string(getpid());
+    mxcalc_test::process_result r = check(row, std::to_string(port.port), marker);
+    EXPECT_EQ(r.status, want.status) << r.out << r.err;
+    std::string report;
+    if (want.passed >= 0) {
+      ASSERT_TRUE(read_file(root + "/report.json", &report));
+      nlohmann::json json = nlohmann::json::parse(report);
+      EXPECT_EQ(json["passed"], want.passed) << report;
+      EXPECT_EQ(json["isolation"], GetParam().boxed ? "sandbox" : "none");
+    }
+    bool changes_set = std::string(row.program) == "write_set" && !GetParam().boxed;
+    EXPECT_EQ(fingerprint_of(root + "/set") == set_before, !changes_set);
+    if (changes_set) {
+      EXPECT_NE(r.err.find("the set changed while it was checked: 001.out 002.in 999.in"),
+                std::string::npos)
+          << r.err;
+      fs::remove_all(root + "/set");
+      ASSERT_EQ(
+          mxcalc_test::run_binary(
+              bin("mxcalc-cases"),
+              {"mxcalc-cases", "make", "--seed", "5", "--invalid", "50", root + "/set", "4"}, "")
+              .status,
+          0);
+      if (GetParam().as_nobody) {
+        for (const auto& entry : fs::recursive_directory_iterator(root + "/set")) {
+          ASSERT_EQ(chown(entry.path().c_str(), nobody, nobody), 0);
+        }
+      }
+    }
+    std::string program = row.program;
+    if (program == "attack_checker" && GetParam().boxed) {
+      EXPECT_EQ(r.out.find("forged summary"), std::string::npos) << r.out;
+    }
+    if (program == "connect_out") {
+      EXPECT_EQ(port.accepted() > 0, !GetParam().boxed);
+    }
+    if (program == "fill_tmp") {
+      bool on_host = fs::exists("/tmp/" + marker + "-0");
+      EXPECT_EQ(on_host, !GetParam().boxed);
+      for (int i = 0; i < 12; ++i) fs::remove("/tmp/" + marker + "-" + std::to_string(i));
+    }
+    if (program == "daemon") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::string later;
+      ASSERT_TRUE(read_file(root + "/report.json", &later));
+      EXPECT_EQ(later, report) << "nothing rewrote the report";
+    }
+    EXPECT_EQ(processes_holding(root + "/bin/"), 0) << "no process of the run remains";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, HostilePrograms,
+                         ::testing::Values(param{false, true}, param{true, true},
+                                           param{false, false}, param{true, false}),
+                         param_name);
+
+}  // namespace
