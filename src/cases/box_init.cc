@@ -1,6 +1,7 @@
 #include "cases/box_init.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +35,11 @@ void set_limit(int resource, rlim_t value) {
 // In the program's process, between fork and exec.
 [[noreturn]] void start_program(const init_limits& limits, const std::string& program,
                                 const std::vector<std::string>& argv, int exec_error_fd) {
+  // Nothing is allocated once the limits are set: the address-space limit
+  // holds for the program, not for this process's allocator.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -46,13 +52,18 @@ void set_limit(int resource, rlim_t value) {
   if (limits.file_bytes > 0) set_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.file_bytes));
   if (limits.processes > 0) set_limit(RLIMIT_NPROC, static_cast<rlim_t>(limits.processes));
   set_limit(RLIMIT_CORE, 0);
+  if (limits.uid > 0) {
+    auto id = static_cast<uid_t>(limits.uid);
+    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
+      int error = errno;
+      (void)!write(exec_error_fd, &error, sizeof error);
+      _exit(127);
+    }
+  }
   if (limits.in_box) {
     unsetenv("PWD");  // bubblewrap's; the box's environment is PATH, HOME and LANG
     forbid_unlisted_memory();
   }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   execv(program.c_str(), args.data());
   int error = errno;
   (void)!write(exec_error_fd, &error, sizeof error);
@@ -148,6 +159,8 @@ bool parse_limits(const std::vector<std::string>& a, init_limits* limits, size_t
       limits->file_bytes = static_cast<long long>(v);
     } else if (key == "processes") {
       limits->processes = static_cast<long>(v);
+    } else if (key == "uid") {
+      limits->uid = static_cast<long>(v);
     } else {
       return false;
     }

@@ -19,6 +19,7 @@ struct init_limits {
   long long memory_bytes = 0;  // each process's address space; 0: no limit
   long long file_bytes = 0;    // each file a process writes; 0: no limit
   long processes = 64;         // 0: no limit
+  long uid = 0;                // the program's user and group; 0: the init's
   bool in_box = false;         // PID 1 of a namespace: kill(-1) ends the rest
   bool probe = false;          // only start the program, end it at once
 };

@@ -31,9 +31,12 @@ void on_interrupt(int) {
   interrupted = 1;
 }
 
-// As root, slot k of the sandboxed runs runs as this uid + k, so that the
-// process limit holds (root is exempt from it).
-constexpr uid_t first_slot_uid = 2147418112;
+// As root, slot k of the sandboxed runs runs as a uid of its own, so that
+// the process limit holds (root is exempt from it): 2^28 + 1024 times this
+// process's ID (modulo 2^18) + k, apart from any concurrent check's.
+uid_t first_slot_uid() {
+  return (uid_t{1} << 28) + 1024 * (static_cast<uid_t>(getpid()) % (uid_t{1} << 18));
+}
 
 // The box's /tmp: at most this, and at most an eighth of the memory limit.
 constexpr long long box_tmp_bytes = 64ll << 20;
@@ -258,7 +261,10 @@ bool plan_box(const check_options& o, const std::string& scratch, run_plan* plan
     box.bind_fds.push_back(fd);
     box.bind_targets.push_back(box_path(k, bound[k]));
   }
-  if (geteuid() == 0) plan->first_uid = first_slot_uid;
+  if (geteuid() == 0) {
+    plan->first_uid = first_slot_uid();
+    box.as_root = true;
+  }
   plan->boxed = true;
   return true;
 #endif

@@ -1,7 +1,6 @@
 #include "cases/runner.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,7 +116,8 @@ void place_descriptors(const std::vector<int>& sources) {
   close_descriptors_from(static_cast<int>(high.size()));
 }
 
-std::vector<std::string> child_command(const run_plan& plan, const init_limits& limits) {
+std::vector<std::string> child_command(const run_plan& plan, init_limits limits, size_t slot) {
+  if (plan.boxed && plan.first_uid != 0) limits.uid = static_cast<long>(plan.first_uid + slot);
   std::vector<std::string> command;
   std::string init = plan.self, program = plan.program;
   std::vector<std::string> argv = plan.argv;
@@ -148,20 +148,14 @@ init_limits init_limits_of(const run_plan& plan) {
   return limits;
 }
 
-// In the child: its descriptors, its user, then bwrap or the init.
+// In the child: its descriptors, then bwrap or the init.
 [[noreturn]] void exec_child(const run_plan& plan, const std::vector<std::string>& command,
-                             const run_files& f, const std::string& workdir, size_t slot) {
+                             const run_files& f, const std::string& workdir) {
   std::vector<int> fds{f.in, f.out, f.err, f.report_write};
   std::vector<int> binds = plan.box.bind_fds;
   if (plan.boxed) fds.insert(fds.end(), binds.begin(), binds.end());
   place_descriptors(fds);
   if (!plan.boxed && chdir(workdir.c_str()) != 0) _exit(126);
-  if (plan.boxed && plan.first_uid != 0) {
-    auto id = static_cast<uid_t>(plan.first_uid + slot);
-    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
-      _exit(126);
-    }
-  }
   std::vector<char*> args;
   for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -233,10 +227,10 @@ bool start_run(const run_plan& plan, const init_limits& limits, const std::strin
       return false;
     }
   }
-  std::vector<std::string> command = child_command(plan, limits);
+  std::vector<std::string> command = child_command(plan, limits, r->slot);
   r->started = clock_type::now();
   r->pid = fork();
-  if (r->pid == 0) exec_child(plan, command, r->files, workdir, r->slot);
+  if (r->pid == 0) exec_child(plan, command, r->files, workdir);
   if (r->pid < 0) {
     *error = std::string("cannot start a run: ") + std::strerror(errno);
     r->files.close_all();

@@ -23,36 +23,42 @@ std::string box_path(size_t k, const std::string& host_path) {
 }
 
 std::vector<std::string> bwrap_arguments(const box_plan& plan, int first_fd) {
-  std::vector<std::string> a{plan.bwrap,
-                             "--unshare-user",
-                             "--unshare-pid",
-                             "--unshare-net",
-                             "--unshare-ipc",
-                             "--unshare-uts",
-                             "--unshare-cgroup-try",
-                             "--disable-userns",
-                             "--die-with-parent",
-                             "--as-pid-1",
-                             "--new-session",
-                             "--clearenv",
-                             "--setenv",
-                             "PATH",
-                             "/usr/local/bin:/usr/bin:/bin",
-                             "--setenv",
-                             "HOME",
-                             "/tmp",
-                             "--setenv",
-                             "LANG",
-                             "C.UTF-8",
-                             "--ro-bind",
-                             "/",
-                             "/",
-                             "--proc",
-                             "/proc",
-                             "--dev",
-                             "/dev",
-                             "--remount-ro",
-                             "/dev"};
+  std::vector<std::string> a{plan.bwrap};
+  if (plan.as_root) {
+    // The init keeps only what it needs to start the program as another
+    // user and to end every process of the box.
+    a.insert(a.end(), {"--cap-drop", "ALL", "--cap-add", "CAP_SETUID", "--cap-add", "CAP_SETGID",
+                       "--cap-add", "CAP_KILL"});
+  } else {
+    a.insert(a.end(), {"--unshare-user", "--disable-userns"});
+  }
+  a.insert(a.end(), {"--unshare-pid",
+                     "--unshare-net",
+                     "--unshare-ipc",
+                     "--unshare-uts",
+                     "--unshare-cgroup-try",
+                     "--die-with-parent",
+                     "--as-pid-1",
+                     "--new-session",
+                     "--clearenv",
+                     "--setenv",
+                     "PATH",
+                     "/usr/local/bin:/usr/bin:/bin",
+                     "--setenv",
+                     "HOME",
+                     "/tmp",
+                     "--setenv",
+                     "LANG",
+                     "C.UTF-8",
+                     "--ro-bind",
+                     "/",
+                     "/",
+                     "--proc",
+                     "/proc",
+                     "--dev",
+                     "/dev",
+                     "--remount-ro",
+                     "/dev"});
   // /tmp and /run are covered whole below; other paths one by one.
   for (const std::string& path : plan.hidden) {
     if (inside(path, "/tmp") || inside(path, "/run") || inside(path, "/proc") ||

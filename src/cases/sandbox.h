@@ -17,6 +17,10 @@ struct box_plan {
   std::string bwrap;                // the bwrap program
   std::vector<std::string> hidden;  // absolute paths to cover
   long long tmp_bytes = 0;          // the size of the box's /tmp
+  // As root, bubblewrap runs privileged, without a user namespace, and the
+  // init starts the program as another user; otherwise the box has a user
+  // namespace of its own.
+  bool as_root = false;
   // Descriptors bound read-only into the box, and where: the init first,
   // then the program, then each argument's file.
   std::vector<int> bind_fds;
