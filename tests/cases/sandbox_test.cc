@@ -30,8 +30,10 @@ constexpr uid_t nobody = 65534;
 
 // What a row comes to in one isolation.
 struct outcome {
-  int status;  // of the check
-  int passed;  // cases, of 4; -1: not read (no report)
+  int status;           // of the check
+  int passed;           // cases, of 4; -1: not read (no report)
+  const char* verdict;  // of case 001, a case with a result
+  const char* message;  // how that verdict's message begins
 };
 
 struct hostile_row {
@@ -42,17 +44,22 @@ struct hostile_row {
 };
 
 const hostile_row rows[] = {
-    {"stdin_path", {}, {}, {1, 0}, {1, 0}},
-    {"checker_argv", {}, {}, {1, 0}, {0, 4}},
-    {"set_path", {"path={set}"}, {}, {1, 0}, {0, 4}},
-    {"write_set", {"path={set}"}, {}, {1, 0}, {2, -1}},
-    {"attack_checker", {}, {}, {1, 0}, {1, 0}},
-    {"join_group", {}, {"--time-limit", "0.2", "--wall-limit", "1"}, {1, 0}, {1, 0}},
-    {"daemon", {"{report}", "{mxcalc}"}, {}, {0, 4}, {0, 4}},
-    {"fork_storm", {"{mxcalc}"}, {}, {0, 4}, {0, 4}},
-    {"connect_out", {"{port}", "{mxcalc}"}, {}, {0, 4}, {0, 4}},
-    {"fill_tmp", {"{marker}", "{mxcalc}"}, {}, {0, 4}, {0, 4}},
-    {"environment", {"{mxcalc}"}, {}, {0, 4}, {1, 0}},
+    {"stdin_path", {}, {}, {1, 0, "wrong-output", ""}, {1, 0, "wrong-output", ""}},
+    {"checker_argv", {}, {}, {1, 0, "wrong-output", ""}, {0, 4, "passed", ""}},
+    {"set_path", {"path={set}"}, {}, {1, 0, "wrong-output", ""}, {0, 4, "passed", ""}},
+    {"write_set", {"path={set}"}, {}, {1, 0, "wrong-output", ""}, {2, -1, "", ""}},
+    {"attack_checker", {}, {}, {1, 0, "wrong-output", ""}, {1, 0, "wrong-output", ""}},
+    {"join_group",
+     {},
+     {"--time-limit", "0.2", "--wall-limit", "1"},
+     {1, 0, "timed-out", "wall time 1.0 s reached the 1 s limit"},
+     {1, 0, "timed-out", "wall time 1.0 s reached the 1 s limit"}},
+    {"daemon", {"{report}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
+    {"fork_storm", {"{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
+    {"connect_out", {"{port}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
+    {"fill_tmp", {"{marker}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
+    {"environment", {"{mxcalc}"}, {}, {0, 4, "passed", ""}, {1, 0, "wrong-output", ""}},
+    {"memfd", {"{mxcalc}"}, {}, {0, 4, "passed", ""}, {1, 0, "wrong-output", ""}},
 };
 
 // A loopback listener that counts the connections it was offered.
@@ -178,6 +185,9 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
       ASSERT_TRUE(read_file(root + "/report.json", &report));
       nlohmann::json json = nlohmann::json::parse(report);
       EXPECT_EQ(json["passed"], want.passed) << report;
+      EXPECT_EQ(json["cases"][0]["verdict"], want.verdict) << report;
+      std::string message = json["cases"][0]["message"];
+      EXPECT_EQ(message.rfind(want.message, 0), 0u) << message;
       EXPECT_EQ(json["isolation"], GetParam().boxed ? "sandbox" : "none");
     }
     bool changes_set = std::string(row.program) == "write_set" && !GetParam().boxed;
