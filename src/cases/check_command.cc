@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <set>
 
+#include "cases/check_options.h"
 #include "cases/commands.h"
+#include "cases/console.h"
 #include "cases/process_tree.h"
 #include "cases/reports.h"
 #include "cases/runner.h"
@@ -25,10 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The signal that ends the check, or SIGPIPE when its own output is gone.
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_interrupt(int) {
-  interrupted = 1;
+void on_interrupt(int sig) {
+  interrupted = sig;
 }
 
 // As root, slot k of the sandboxed runs runs as a uid of its own, so that
@@ -41,84 +48,11 @@ uid_t first_slot_uid() {
 // The box's /tmp: at most this, and at most an eighth of the memory limit.
 constexpr long long box_tmp_bytes = 64ll << 20;
 
-struct report_request {
-  std::string kind, path;
-};
-
-struct check_options {
-  int parallel = 0;
-  run_limits limits;
-  long output_mb = 0;  // 0: from the set
-  std::string isolation = "auto";
-  std::vector<report_request> reports;
-  bool quiet = false;
-  std::string color = "auto";
-  std::string dir;
-  std::vector<std::string> program;
-};
-
-const char* const check_usage =
-    "usage: mxcalc-cases check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS]\n"
-    "                          [--memory-limit MB] [--output-limit MB] [--process-limit N]\n"
-    "                          [--isolation auto|on|off] [--report json:FILE]\n"
-    "                          [--report junit:FILE] [--report tap:FILE]\n"
-    "                          [-q] [--color auto|always|never] DIR -- PROGRAM [ARG...]";
-
-bool one_of(const std::string& value, std::initializer_list<const char*> allowed) {
-  return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return value == a; });
-}
-
-// Reads the options; returns 0, or 2 after the error.
-int parse_check(const args& a, check_options* o) {
-  size_t i = 0;
-  for (; i < a.size() && a[i] != "--"; ++i) {
-    const std::string& arg = a[i];
-    bool has_value = i + 1 < a.size() && a[i + 1] != "--";
-    long n = 0;
-    if (arg == "-q") {
-      o->quiet = true;
-    } else if (arg == "-j" && has_value && parse_count(a[++i], 1, 1024, &n)) {
-      o->parallel = static_cast<int>(n);
-    } else if (arg == "--time-limit" && has_value &&
-               parse_seconds(a[++i], &o->limits.cpu_seconds)) {
-    } else if (arg == "--wall-limit" && has_value &&
-               parse_seconds(a[++i], &o->limits.wall_seconds)) {
-    } else if (arg == "--memory-limit" && has_value && parse_count(a[++i], 0, 1 << 20, &n)) {
-      o->limits.memory_mb = n;
-    } else if (arg == "--output-limit" && has_value && parse_count(a[++i], 1, 1 << 20, &n)) {
-      o->output_mb = n;
-    } else if (arg == "--process-limit" && has_value && parse_count(a[++i], 0, 1 << 20, &n)) {
-      o->limits.processes = n;
-    } else if (arg == "--isolation" && has_value && one_of(a[i + 1], {"auto", "on", "off"})) {
-      o->isolation = a[++i];
-    } else if (arg == "--color" && has_value && one_of(a[i + 1], {"auto", "always", "never"})) {
-      o->color = a[++i];
-    } else if (arg == "--report" && has_value) {
-      const std::string& request = a[++i];
-      size_t colon = request.find(':');
-      std::string kind = request.substr(0, colon);
-      if (colon == std::string::npos || colon + 1 == request.size() ||
-          !one_of(kind, {"json", "junit", "tap"})) {
-        return setup_error("check: --report takes json:FILE, junit:FILE or tap:FILE, not " +
-                           request);
-      }
-      o->reports.push_back({kind, request.substr(colon + 1)});
-    } else if (arg[0] == '-' || !o->dir.empty()) {
-      return setup_error("check: bad option or value: " + arg + "\n" + check_usage);
-    } else {
-      o->dir = arg;
-    }
-  }
-  if (o->dir.empty() || i + 1 >= a.size()) return setup_error(check_usage);
-  o->program.assign(a.begin() + static_cast<long>(i) + 1, a.end());
-  if (o->parallel == 0) o->parallel = usable_processors();
-  return 0;
-}
-
 struct loaded_case {
   std::string name;
   fs::path input;
   expected_result expected;
+  std::string breakage;  // from NNN.seed
 };
 
 int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
@@ -126,7 +60,7 @@ int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
   if (int status = list_cases(dir, &names)) return status;
   for (const std::string& name : names) {
     fs::path base = fs::path(dir) / name;
-    loaded_case c{name, base.string() + ".in", {}};
+    loaded_case c{name, base.string() + ".in", {}, {}};
     std::string status_text;
     long status = 0;
     bool complete = has_references(base) && read_file(base.string() + ".out", &c.expected.out) &&
@@ -140,6 +74,16 @@ int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
                          dir + " writes them)");
     }
     c.expected.status = static_cast<int>(status);
+    std::string seed;
+    if (read_file(base.string() + ".seed", &seed)) {
+      size_t blank = seed.find(' ');
+      if (blank != std::string::npos) {
+        c.breakage = seed.substr(blank + 1);
+        while (!c.breakage.empty() && std::isspace(static_cast<unsigned char>(c.breakage.back()))) {
+          c.breakage.pop_back();
+        }
+      }
+    }
     cases->push_back(std::move(c));
   }
   return 0;
@@ -168,28 +112,78 @@ struct held_fds {
   }
 };
 
-struct printer {
-  bool terminal = false, color = false, quiet = false;
-  size_t total = 0, finished = 0;
-
-  void paint(const verdict& v, const std::string& name) {
-    if (terminal) std::cout << "\r\033[K";
-    const char* on = color ? (v.passed() ? "\033[32m" : "\033[31m") : "";
-    const char* off = color ? "\033[0m" : "";
-    if (!v.passed()) {
-      std::cout << name << " " << on << v.name << off << ": " << v.message << "\n";
-    } else if (!quiet && !terminal) {
-      std::cout << name << " " << on << "passed" << off << "\n";
-    }
-    if (terminal) std::cout << "[" << finished << "/" << total << "] " << name << std::flush;
-  }
-};
-
 std::string report_text(const report_request& r, const report_header& header,
                         const std::vector<case_report>& reports) {
   if (r.kind == "json") return json_report(header, reports);
   if (r.kind == "junit") return junit_report(header, reports);
+  if (r.kind == "html") return html_report(header, reports);
   return tap_report(header, reports);
+}
+
+// A word for a POSIX shell: as it is when it is plain, else single-quoted.
+std::string shell_word(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_./=:,+-@%") == std::string::npos) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string reproduce_line(const std::vector<std::string>& program, const fs::path& input) {
+  std::string line;
+  for (const auto& word : program) line += (line.empty() ? "" : " ") + shell_word(word);
+  return line + " < " + shell_word(input.string());
+}
+
+// The cases --cases and --failed-from leave; returns 0, or 2 after the error.
+int select_cases(const check_options& o, std::vector<loaded_case>* cases) {
+  std::set<std::string> failed;
+  if (!o.failed_from.empty()) {
+    std::string text;
+    if (!read_file(o.failed_from, &text)) return setup_error("check: cannot read " + o.failed_from);
+    nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+    if (!report.is_object() || !report["cases"].is_array()) {
+      return setup_error("check: " + o.failed_from + " is not a JSON report of mxcalc-cases check");
+    }
+    for (const auto& c : report["cases"]) {
+      if (c.value("verdict", "") != "passed") failed.insert(c.value("name", ""));
+    }
+  }
+  std::vector<loaded_case> kept;
+  for (auto& c : *cases) {
+    long number = std::strtol(c.name.c_str(), nullptr, 10);
+    if (!o.cases.empty() && !case_listed(o.cases, number)) continue;
+    if (!o.failed_from.empty() && failed.count(c.name) == 0) continue;
+    kept.push_back(std::move(c));
+  }
+  if (kept.empty()) return setup_error("check: no case of " + o.dir + " is selected");
+  cases->swap(kept);
+  return 0;
+}
+
+// A case's report from its run: the verdict and what a student needs next.
+case_report report_of(const loaded_case& c, const run_outcome& run, const check_options& o,
+                      const run_limits& limits) {
+  case_report r;
+  r.name = c.name;
+  r.result = judge(run, c.expected, limits, o.program[0]);
+  r.seconds = run.seconds;
+  r.cpu_seconds = run.report.cpu_seconds;
+  r.peak_bytes = run.report.peak_bytes;
+  r.breakage = c.breakage;
+  if (r.result.passed()) return r;
+  r.reproduce = reproduce_line(o.program, c.input);
+  if (r.result.name != "wrong-error-output") r.stderr_tail = text_tail(run.err, 5);
+  if (r.result.name == "wrong-output") {
+    r.has_difference = true;
+    r.difference = excerpt_difference(c.expected.out, run.out);
+  } else if (r.result.name == "wrong-error-output") {
+    r.has_difference = true;
+    r.difference = excerpt_difference(c.expected.err, run.err);
+  }
+  return r;
 }
 
 // Every report file is made before the first run, so that a path that
@@ -312,6 +306,7 @@ size_t largest_reference(const std::vector<loaded_case>& cases) {
 }  // namespace
 
 int check_command(const args& a) {
+  auto started = std::chrono::steady_clock::now();
   check_options o;
   if (int status = parse_check(a, &o)) return status;
   run_plan plan;
@@ -323,6 +318,7 @@ int check_command(const args& a) {
   if (plan.self.empty()) return setup_error("check: cannot find mxcalc-cases' own executable");
   std::vector<loaded_case> cases;
   if (int status = load_cases(o.dir, &cases)) return status;
+  if (int status = select_cases(o, &cases)) return status;
   fingerprint before = fingerprint_of(o.dir);
   if (int status = argument_files(o, &plan)) return status;
   if (int status = open_reports(o.reports)) return status;
@@ -336,8 +332,9 @@ int check_command(const args& a) {
 
   struct sigaction action {};
   action.sa_handler = on_interrupt;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-  become_subreaper();  // what escapes an init comes here, to be ended
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write, and ends the check
+  become_subreaper();        // what escapes an init comes here, to be ended
 
   held_fds held;
   std::string note;
@@ -346,27 +343,28 @@ int check_command(const args& a) {
 
   std::vector<std::string> inputs;
   for (const auto& c : cases) inputs.push_back(c.input.string());
-  printer out;
-  out.terminal = isatty(STDOUT_FILENO) != 0;
-  out.color = o.color == "always" ||
-              (o.color == "auto" && out.terminal && std::getenv("NO_COLOR") == nullptr);
-  out.quiet = o.quiet;
-  out.total = cases.size();
+  console_style style;
+  style.terminal = isatty(STDOUT_FILENO) != 0;
+  style.color = o.color == "always" ||
+                (o.color == "auto" && style.terminal && std::getenv("NO_COLOR") == nullptr);
+  style.quiet = o.quiet;
+  style.verbose = o.verbose;
+  console out(std::cout, style, cases.size());
   std::vector<case_report> reports(cases.size());
   bool finished = run_jobs(
       plan, inputs, o.parallel,
       [&](size_t i, const run_outcome& run) {
-        reports[i] = {cases[i].name, judge(run, cases[i].expected, plan.limits, o.program[0]),
-                      run.seconds, run.report.cpu_seconds, run.report.peak_bytes};
-        ++out.finished;
-        out.paint(reports[i].result, cases[i].name);
+        reports[i] = report_of(cases[i], run, o, plan.limits);
+        out.finished(i, reports[i]);
+        if (!out.good()) interrupted = SIGPIPE;
       },
       &interrupted);
   kill_descendants(getpid());
-  if (out.terminal) std::cout << "\r\033[K";
   if (!finished) {
-    std::cout << "mxcalc-cases: interrupted; the running programs were ended" << std::endl;
-    return 130;
+    if (interrupted != SIGPIPE) {
+      std::cerr << "\nmxcalc-cases: interrupted; the running programs were ended\n";
+    }
+    return 128 + interrupted;
   }
   std::vector<std::string> changed = changed_files(before, fingerprint_of(o.dir));
   if (!changed.empty()) {
@@ -375,25 +373,20 @@ int check_command(const args& a) {
     return setup_error("check: the set changed while it was checked:" + names +
                        " (no verdict is given)");
   }
-  std::vector<std::string> failed;
-  for (const auto& r : reports) {
-    if (!r.result.passed()) failed.push_back(r.name);
-  }
-  if (!failed.empty()) {
-    std::cout << "failed:";
-    for (const auto& name : failed) std::cout << " " << name;
-    std::cout << "\n";
-  }
-  std::cout << reports.size() - failed.size() << " passed, " << failed.size() << " failed\n";
-  report_header header{o.dir, plan.boxed ? "sandbox" : "none", note, o.parallel};
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  out.summary(reports, wall);
+  report_header header{o.dir, plan.boxed ? "sandbox" : "none", note, o.parallel, wall};
   for (const auto& r : o.reports) {
     std::ofstream f(r.path, std::ios::binary | std::ios::trunc);
     f << report_text(r, header, reports);
     f.close();
     if (!f) return setup_error("check: cannot write " + r.path);
   }
-  if (!std::cout.flush()) return 2;
-  return failed.empty() ? 0 : 1;
+  if (!out.good()) return 128 + SIGPIPE;
+  for (const auto& r : reports) {
+    if (!r.result.passed()) return 1;
+  }
+  return 0;
 }
 
 }  // namespace mxcalc_cases

@@ -1,5 +1,6 @@
 #include "cases/reports.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace mxcalc_cases {
@@ -53,6 +54,18 @@ std::string seconds_text(double s) {
 
 }  // namespace
 
+std::map<std::string, int> verdict_counts(const std::vector<case_report>& cases) {
+  std::map<std::string, int> counts;
+  for (const auto& c : cases) ++counts[c.result.name];
+  return counts;
+}
+
+int score_percent(const std::vector<case_report>& cases) {
+  if (cases.empty()) return 0;
+  auto passed = static_cast<long>(cases.size()) - failures(cases);
+  return static_cast<int>(passed * 100 / static_cast<long>(cases.size()));
+}
+
 std::string json_report(const report_header& header, const std::vector<case_report>& cases) {
   nlohmann::json report;
   report["set"] = header.set;
@@ -61,14 +74,26 @@ std::string json_report(const report_header& header, const std::vector<case_repo
   report["parallel"] = header.parallel;
   report["passed"] = static_cast<int>(cases.size()) - failures(cases);
   report["failed"] = failures(cases);
+  report["score"] = score_percent(cases);
+  report["verdicts"] = verdict_counts(cases);
+  report["wall_time"] = header.wall_seconds;
+  double cpu = 0;
+  for (const auto& c : cases) cpu += c.cpu_seconds;
+  report["cpu_time"] = cpu;
   report["cases"] = nlohmann::json::array();
   for (const auto& c : cases) {
-    report["cases"].push_back({{"name", c.name},
-                               {"verdict", c.result.name},
-                               {"time", c.seconds},
-                               {"cpu_time", c.cpu_seconds},
-                               {"peak_memory", c.peak_bytes},
-                               {"message", c.result.message}});
+    nlohmann::json one = {{"name", c.name},
+                          {"verdict", c.result.name},
+                          {"time", c.seconds},
+                          {"cpu_time", c.cpu_seconds},
+                          {"peak_memory", c.peak_bytes},
+                          {"message", c.result.message}};
+    if (!c.breakage.empty()) one["breakage"] = c.breakage;
+    if (!c.result.passed()) {
+      one["stderr_tail"] = c.stderr_tail;
+      one["reproduce"] = c.reproduce;
+    }
+    report["cases"].push_back(one);
   }
   // Messages are escaped text already, so the report is valid UTF-8 whatever
   // the program wrote.
@@ -85,17 +110,24 @@ std::string junit_report(const report_header& header, const std::vector<case_rep
          "\" failures=\"" + std::to_string(failures(cases)) + "\" errors=\"0\" time=\"" +
          seconds_text(total_seconds(cases)) + "\">\n";
   xml += "    <properties>\n      <property name=\"isolation\" value=\"" +
-         xml_escaped(header.isolation) + "\"/>\n    </properties>\n";
+         xml_escaped(header.isolation) + "\"/>\n      <property name=\"score\" value=\"" +
+         std::to_string(score_percent(cases)) + "\"/>\n    </properties>\n";
   for (const auto& c : cases) {
     xml += "    <testcase classname=\"" + xml_escaped(set) + "\" name=\"" + xml_escaped(c.name) +
-           "\" time=\"" + seconds_text(c.seconds) + "\"";
-    if (c.result.passed()) {
-      xml += "/>\n";
-      continue;
+           "\" time=\"" + seconds_text(c.seconds) + "\">\n";
+    xml += "      <properties>\n        <property name=\"cpu_time\" value=\"" +
+           seconds_text(c.cpu_seconds) + "\"/>\n        <property name=\"peak_memory\" value=\"" +
+           std::to_string(c.peak_bytes) + "\"/>\n      </properties>\n";
+    if (!c.result.passed()) {
+      xml += "      <failure type=\"" + xml_escaped(c.result.name) + "\" message=\"" +
+             xml_escaped(c.result.message) + "\">" +
+             xml_escaped(c.result.name + ": " + c.result.message + "\nrerun: " + c.reproduce) +
+             "</failure>\n";
+      if (!c.stderr_tail.empty()) {
+        xml += "      <system-err>" + xml_escaped(c.stderr_tail) + "</system-err>\n";
+      }
     }
-    xml += ">\n      <failure type=\"" + xml_escaped(c.result.name) + "\" message=\"" +
-           xml_escaped(c.result.message) + "\">" +
-           xml_escaped(c.result.name + ": " + c.result.message) + "</failure>\n    </testcase>\n";
+    xml += "    </testcase>\n";
   }
   xml += "  </testsuite>\n</testsuites>\n";
   return xml;
@@ -108,11 +140,15 @@ std::string tap_report(const report_header& header, const std::vector<case_repor
     const auto& c = cases[i];
     tap += (c.result.passed() ? "ok " : "not ok ") + std::to_string(i + 1) + " - " + c.name + "\n";
     if (c.result.passed()) continue;
-    // The YAML block: the message as a JSON string, which YAML reads too.
+    // The YAML block: texts as JSON strings, which YAML reads too.
     tap += "  ---\n  verdict: " + c.result.name +
            "\n  message: " + nlohmann::json(c.result.message).dump() +
-           "\n  time: " + seconds_text(c.seconds) + "\n  ...\n";
+           "\n  time: " + seconds_text(c.seconds) + "\n  cpu_time: " + seconds_text(c.cpu_seconds) +
+           "\n  peak_memory: " + std::to_string(c.peak_bytes) +
+           "\n  stderr_tail: " + nlohmann::json(c.stderr_tail).dump() +
+           "\n  reproduce: " + nlohmann::json(c.reproduce).dump() + "\n  ...\n";
   }
+  tap += "# score: " + std::to_string(score_percent(cases)) + " %\n";
   return tap;
 }
 

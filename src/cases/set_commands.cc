@@ -15,6 +15,7 @@
 #include "cases/case_set.h"
 #include "cases/commands.h"
 #include "cases/set_files.h"
+#include "cases/system_calls.h"
 
 namespace mxcalc_cases {
 
@@ -22,34 +23,80 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool write_file(const fs::path& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  return static_cast<bool>(f);
-}
-
-bool write_references(const fs::path& base, const reference& r) {
+bool write_references(const fs::path& base, const reference& r, std::vector<std::string>* written) {
+  std::string name = base.filename().string();
+  for (const char* ext : {".out", ".err", ".status"}) written->push_back(name + ext);
   return write_file(base.string() + ".out", r.out) && write_file(base.string() + ".err", r.err) &&
          write_file(base.string() + ".status", std::to_string(r.status) + "\n");
 }
 
-// Empties dir of the cases made earlier (those with a .seed), refusing when
-// it holds anything else: hand-written inputs are never removed.
-int clear_made_cases(const fs::path& dir) {
-  std::vector<fs::path> made;
+// Whether every file of dir was made by mxcalc-cases (named in its manifest,
+// or a case with a .seed, as sets were made before the manifest); returns 0,
+// or 2 naming a file that was not: hand-written inputs are never removed.
+int only_made_files(const fs::path& dir) {
+  std::vector<std::string> recorded = read_manifest(dir);
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
-    const fs::path& p = entry.path();
-    fs::path base = fs::path(p).replace_extension();
-    if (!fs::exists(base.string() + ".seed")) {
-      return setup_error("refusing to clear " + dir.string() + ": " + p.filename().string() +
+    std::string name = entry.path().filename().string();
+    fs::path base = fs::path(entry.path()).replace_extension();
+    bool made = name == manifest_name ||
+                std::find(recorded.begin(), recorded.end(), name) != recorded.end() ||
+                fs::exists(base.string() + ".seed");
+    if (!made) {
+      return setup_error("refusing to replace " + dir.string() + ": " + name +
                          " was not made by mxcalc-cases");
     }
-    made.push_back(p);
   }
-  for (const auto& p : made) fs::remove(p, error);
   return 0;
+}
+
+// A fresh folder beside dir, for the new set.
+fs::path sibling_of(const fs::path& dir) {
+  fs::path parent = fs::absolute(dir).parent_path();
+  std::string pattern =
+      (parent / ("." + fs::absolute(dir).filename().string() + ".new-XXXXXX")).string();
+  return mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
+}
+
+// Writes every case into dir and its manifest; false with errno set.
+bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int count,
+               std::string* failed_at) {
+  std::vector<std::string> written;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const made_case& c = cases[i];
+    std::string name = case_name(static_cast<int>(i + 1), count);
+    fs::path base = dir / name;
+    *failed_at = base.string();
+    std::string seed_line =
+        std::to_string(c.seed) + (c.broken.empty() ? "" : " " + c.broken) + "\n";
+    written.insert(written.end(), {name + ".in", name + ".seed"});
+    if (!write_file(base.string() + ".in", c.input) ||
+        !write_references(base, c.expected, &written) ||
+        !write_file(base.string() + ".seed", seed_line)) {
+      return false;
+    }
+  }
+  *failed_at = (dir / manifest_name).string();
+  return add_to_manifest(dir, written);
+}
+
+// Puts the complete set at from in the place of dir, then removes the old.
+bool replace_set(const fs::path& from, const fs::path& dir) {
+  std::error_code error;
+  if (!fs::exists(dir, error)) return std::rename(from.c_str(), dir.c_str()) == 0;
+  if (!exchange_paths(from.string(), dir.string())) {
+    // Without an atomic swap: the old set aside, the new in its place.
+    fs::path old = from.string() + "-old";
+    if (std::rename(dir.c_str(), old.c_str()) != 0) return false;
+    if (std::rename(from.c_str(), dir.c_str()) != 0) {
+      std::rename(old.c_str(), dir.c_str());
+      return false;
+    }
+    fs::remove_all(old, error);
+    return true;
+  }
+  fs::remove_all(from, error);  // the old set, now at from
+  return true;
 }
 
 uint32_t clock_seed() {
@@ -94,23 +141,25 @@ int make_command(const args& a) {
   if (!seeded) options.seed = clock_seed();
   fs::path dir = rest[0];
   std::error_code error;
-  fs::create_directories(dir, error);
-  if (!fs::is_directory(dir)) return setup_error("cannot make the directory " + dir.string());
-  if (!fs::is_empty(dir, error)) {
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+    return setup_error(dir.string() + " is not a directory");
+  }
+  if (fs::exists(dir, error) && !fs::is_empty(dir, error)) {
     if (!force)
       return setup_error(dir.string() + " is not empty (--force replaces the cases made there)");
-    if (int status = clear_made_cases(dir)) return status;
+    if (int status = only_made_files(dir)) return status;
   }
+  // The new set is made beside the old and takes its place only whole, so a
+  // failure (a full disk) leaves the old set as it was.
+  fs::path fresh = sibling_of(dir);
+  if (fresh.empty()) return setup_error("cannot make a folder beside " + dir.string());
   std::vector<made_case> cases = make_cases(options);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const made_case& c = cases[i];
-    fs::path base = dir / case_name(static_cast<int>(i + 1), options.count);
-    std::string seed_line =
-        std::to_string(c.seed) + (c.broken.empty() ? "" : " " + c.broken) + "\n";
-    if (!write_file(base.string() + ".in", c.input) || !write_references(base, c.expected) ||
-        !write_file(base.string() + ".seed", seed_line)) {
-      return setup_error("cannot write " + base.string() + ": " + std::strerror(errno));
-    }
+  std::string failed_at;
+  if (!write_set(fresh, cases, options.count, &failed_at) || !replace_set(fresh, dir)) {
+    std::string reason = std::strerror(errno);
+    fs::remove_all(fresh, error);
+    return setup_error("cannot write " + (failed_at.empty() ? dir.string() : failed_at) + ": " +
+                       reason + " (" + dir.string() + " is as it was)");
   }
   std::cout << "mxcalc-cases: wrote " << cases.size() << " cases into " << dir.string() << " (seed "
             << options.seed << ")\n";
@@ -131,28 +180,51 @@ int answer_command(const args& a) {
   if (rest.size() != 1) return setup_error("usage: mxcalc-cases answer [--force] DIR");
   std::vector<std::string> names;
   if (int status = list_cases(rest[0], &names)) return status;
-  int written = 0;
+  // Every input is read before any reference is written.
+  std::vector<std::pair<fs::path, std::string>> inputs;
   for (const std::string& name : names) {
     fs::path base = fs::path(rest[0]) / name;
     if (!force && has_references(base)) continue;
-    std::ifstream in(base.string() + ".in", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!write_references(base, solve_text(text.str()))) {
-      return setup_error("cannot write the references of " + base.string());
+    std::string path = base.string() + ".in", text;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return setup_error("answer: " + path + " is not a file");
+    if (!read_file(path, &text)) {
+      return setup_error("answer: cannot read " + path + ": " + std::strerror(errno));
     }
-    ++written;
+    inputs.emplace_back(base, std::move(text));
   }
-  std::cout << "mxcalc-cases: wrote the references of " << written << " cases\n";
+  std::vector<std::string> written;
+  for (const auto& [base, text] : inputs) {
+    if (!write_references(base, solve_text(text), &written)) {
+      return setup_error("cannot write the references of " + base.string() + ": " +
+                         std::strerror(errno));
+    }
+  }
+  if (!add_to_manifest(rest[0], written)) {
+    return setup_error("cannot write " + (fs::path(rest[0]) / manifest_name).string());
+  }
+  std::cout << "mxcalc-cases: wrote the references of " << inputs.size() << " cases\n";
   return std::cout.flush() ? 0 : 2;
 }
 
 int show_command(const args& a) {
   long seed = 0;
-  if (a.size() != 1 || !parse_count(a[0], 0, seed_count - 1, &seed)) {
-    return setup_error("usage: mxcalc-cases show SEED (0 to 999999999)");
+  const char* usage =
+      "usage: mxcalc-cases show SEED [KIND] (SEED 0 to 999999999; KIND a breakage, as NNN.seed "
+      "names it)";
+  if (a.empty() || a.size() > 2 || !parse_count(a[0], 0, seed_count - 1, &seed)) {
+    return setup_error(usage);
   }
-  std::cout << instance_at(static_cast<uint32_t>(seed));
+  std::string instance = instance_at(static_cast<uint32_t>(seed));
+  if (a.size() == 2) {
+    const breakage* how = nullptr;
+    for (const breakage& b : breakages()) {
+      if (a[1] == b.name) how = &b;
+    }
+    if (how == nullptr) return setup_error("show: no breakage " + a[1] + "\n" + usage);
+    instance = how->apply(instance);
+  }
+  std::cout << instance;
   return std::cout.flush() ? 0 : 2;
 }
 

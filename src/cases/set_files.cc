@@ -1,6 +1,10 @@
 #include "cases/set_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -32,12 +36,84 @@ bool has_references(const fs::path& base) {
 }
 
 bool read_file(const fs::path& path, std::string* text) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream all;
-  all << f.rdbuf();
-  *text = all.str();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string all;
+  char block[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (n == 0) break;
+    all.append(block, static_cast<size_t>(n));
+  }
+  close(fd);
+  *text = std::move(all);
   return true;
+}
+
+namespace {
+
+int failing_write = 0, failing_error = 0;
+
+}  // namespace
+
+void fail_file_write(int nth, int error) {
+  failing_write = nth;
+  failing_error = error;
+}
+
+bool write_file(const fs::path& path, const std::string& text) {
+  if (failing_write > 0 && --failing_write == 0) {
+    // As a full disk does: the file is made, and its bytes are lost.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+    errno = failing_error;
+    return false;
+  }
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* at = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : EIO;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
+}
+
+std::vector<std::string> read_manifest(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::string text;
+  if (!read_file(dir / manifest_name, &text)) return names;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) names.push_back(line);
+  }
+  return names;
+}
+
+bool add_to_manifest(const fs::path& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> all = read_manifest(dir);
+  all.insert(all.end(), names.begin(), names.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::string text;
+  for (const auto& name : all) text += name + "\n";
+  return write_file(dir / manifest_name, text);
 }
 
 fingerprint fingerprint_of(const fs::path& dir) {

@@ -1,4 +1,6 @@
-// Reading a case set from its directory.
+// Reading and writing a case set in its directory. The files that make and
+// answer write are recorded in the set's manifest, so that a later make
+// --force removes exactly those.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,18 @@ bool has_references(const std::filesystem::path& base);
 
 // The whole file, or false.
 bool read_file(const std::filesystem::path& path, std::string* text);
+
+// Writes text to path whole, or returns false with errno set.
+bool write_file(const std::filesystem::path& path, const std::string& text);
+
+// For tests: the nth write_file from now on (1 the next) fails with error;
+// 0 turns the switch off.
+void fail_file_write(int nth, int error);
+
+// The manifest: the file names make and answer wrote into dir.
+inline constexpr const char* manifest_name = ".mxcalc-cases-files";
+std::vector<std::string> read_manifest(const std::filesystem::path& dir);
+bool add_to_manifest(const std::filesystem::path& dir, const std::vector<std::string>& names);
 
 // Every file of dir by name, with a hash of its bytes.
 using fingerprint = std::map<std::string, uint64_t>;

@@ -9,9 +9,11 @@
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
+#include <stdio.h>
 #endif
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -75,6 +77,16 @@ void forbid_unlisted_memory() {
   prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 }
 
+bool exchange_paths(const std::string& a, const std::string& b) {
+#if defined(SYS_renameat2)
+  return syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(),
+                 1 /* RENAME_EXCHANGE */) == 0;
+#else
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
 std::string self_executable() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path);
@@ -97,6 +109,17 @@ void close_descriptors_from(int first) {
 void make_undumpable() {}
 
 void forbid_unlisted_memory() {}
+
+bool exchange_paths(const std::string& a, const std::string& b) {
+#if defined(__APPLE__)
+  return renamex_np(a.c_str(), b.c_str(), RENAME_SWAP) == 0;
+#else
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return false;
+#endif
+}
 
 std::string self_executable() {
 #if defined(__APPLE__)

@@ -18,6 +18,10 @@ void make_undumpable();
 // them would escape the address-space limit.
 void forbid_unlisted_memory();
 
+// Swaps two paths in one step (both must exist); false with errno where the
+// system cannot.
+bool exchange_paths(const std::string& a, const std::string& b);
+
 // The path of this executable, or empty.
 std::string self_executable();
 

@@ -72,6 +72,68 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool separator(char c) {
+  return c == ' ' || c == ';' || c == '[' || c == ']' || c == '\n';
+}
+
+// The element (a run between separators) around byte at, or the byte itself.
+std::pair<size_t, size_t> element_at(std::string_view text, size_t at) {
+  if (at >= text.size()) return {text.size(), text.size()};
+  if (separator(text[at])) return {at, at + 1};
+  size_t from = at, to = at;
+  while (from > 0 && !separator(text[from - 1])) --from;
+  while (to < text.size() && !separator(text[to])) ++to;
+  return {from, to};
+}
+
+void cut(std::string_view text, size_t at, std::string* before, std::string* mark,
+         std::string* after) {
+  constexpr size_t context = 40;
+  auto [from, to] = element_at(text, at);
+  size_t start = from > context ? from - context : 0;
+  *before = (start > 0 ? "..." : "") + escaped(text.substr(start, from - start));
+  *mark = escaped(text.substr(from, to - from));
+  std::string_view rest = text.substr(to, context);
+  *after = escaped(rest) + (to + rest.size() < text.size() ? "..." : "");
+}
+
+}  // namespace
+
+difference_excerpt excerpt_difference(std::string_view expected, std::string_view got) {
+  size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
+  difference_excerpt d;
+  cut(expected, at, &d.expected_before, &d.expected_mark, &d.expected_after);
+  cut(got, at, &d.got_before, &d.got_mark, &d.got_after);
+  return d;
+}
+
+std::string text_tail(std::string_view text, size_t lines) {
+  constexpr size_t line_cap = 160;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (text.empty() || lines == 0) return "";
+  // Back from the end over `lines` line breaks.
+  size_t start = text.size();
+  bool at_break = false;
+  for (size_t n = 0; n < lines; ++n) {
+    size_t newline = start == 0 ? std::string_view::npos : text.rfind('\n', start - 1);
+    at_break = newline != std::string_view::npos;
+    start = at_break ? newline : 0;
+    if (!at_break) break;
+  }
+  if (at_break) ++start;
+  std::string tail;
+  while (start <= text.size()) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    tail += escaped(line.substr(0, line_cap)) + (line.size() > line_cap ? "..." : "") + "\n";
+    start = end + 1;
+  }
+  return tail;
+}
+
 std::string describe_difference(std::string_view expected, std::string_view got) {
   auto want = matrix_rows(expected), have = matrix_rows(got);
   if (want && have) {

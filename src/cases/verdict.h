@@ -49,6 +49,18 @@ std::string megabytes(long long bytes);
 // excerpt of each.
 std::string describe_difference(std::string_view expected, std::string_view got);
 
+// Where two outputs first differ, as a few dozen bytes of each around it,
+// the differing element (or byte) apart, each part escaped().
+struct difference_excerpt {
+  std::string expected_before, expected_mark, expected_after;
+  std::string got_before, got_mark, got_after;
+};
+difference_excerpt excerpt_difference(std::string_view expected, std::string_view got);
+
+// The last lines of a program's standard error, escaped, at most `lines`
+// lines of at most 160 bytes each; empty for empty text.
+std::string text_tail(std::string_view text, size_t lines);
+
 // Text with CR, NUL, other control and high bytes made visible.
 std::string escaped(std::string_view text);
 

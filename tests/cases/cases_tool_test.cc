@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -260,35 +261,119 @@ TEST_F(CheckTool, MxcalcItselfPassesEveryCase) {
   EXPECT_NE(r.out.find("4 passed, 0 failed"), std::string::npos) << r.out;
 }
 
-TEST_F(CheckTool, EachMisbehaviourGetsItsVerdict) {
+TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
   struct {
     const char* mode;
     std::vector<std::string> options;
     const char* verdict;  // for the cases with a result (002 and 004 are broken)
     const char* message;
+    const char* stderr_tail;  // the last line the failure shows, or "" for none
   } cases[] = {
-      {"wrong-element", {}, "wrong-output", "standard output: row 1, column 1: expected"},
-      {"crash", {}, "crashed", "killed by SIGSEGV"},
-      {"ignore-term", {"--time-limit", "0.2"}, "timed-out", "wall time 0.6 s reached the 0.6 s"},
-      {"spin", {"--time-limit", "0.3"}, "timed-out", "CPU time 0.3"},
+      {"wrong-element", {}, "wrong-output", "standard output: row 1, column 1: expected", ""},
+      {"crash", {}, "crashed", "killed by SIGSEGV", ""},
+      {"traceback",
+       {},
+       "wrong-status",
+       "exit status 1, expected 0",
+       "ZeroDivisionError: integer division or modulo by zero\n"},
+      {"ignore-term",
+       {"--time-limit", "0.2"},
+       "timed-out",
+       "wall time 0.6 s reached the 0.6 s",
+       ""},
+      {"spin", {"--time-limit", "0.3"}, "timed-out", "CPU time 0.3", ""},
       {"sleep",
        {"--time-limit", "5", "--wall-limit", "0.5"},
        "timed-out",
-       "wall time 0.5 s reached the 0.5 s limit (CPU 0.00 s): the machine may be busy"},
-      {"orphan-spin", {"--time-limit", "1"}, "timed-out", "CPU time 1.0"},
-      {"flood", {}, "output-limit", "wrote more than the output limit of 16777216 bytes"},
-      {"allocate", {"--memory-limit", "256"}, "memory-limit", "peak 2"},
+       "wall time 0.5 s reached the 0.5 s limit (CPU 0.00 s): the machine may be busy",
+       ""},
+      {"orphan-spin", {"--time-limit", "1"}, "timed-out", "CPU time 1.0", ""},
+      {"flood", {}, "output-limit", "wrote more than the output limit of 16777216 bytes", ""},
+      {"allocate", {"--memory-limit", "256"}, "memory-limit", "peak 2", ""},
+      {"allocate-exit",
+       {"--memory-limit", "256"},
+       "memory-limit",
+       "peak 2",
+       "solver: out of memory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     tool_run r;
-    auto got = verdicts(c.options, {fake(), c.mode, mxcalc_test::binary_path()}, &r);
+    std::vector<std::string> program{fake(), c.mode, mxcalc_test::binary_path()};
+    auto got = verdicts(c.options, program, &r);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0], c.verdict);
     EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("failed: 001"), std::string::npos) << r.out;
-    EXPECT_LE(std::count(r.out.begin(), r.out.end(), '\n'), 6) << "a line a case, at most";
+    nlohmann::json first = nlohmann::json::parse(slurp(tmp.path + "/r.json"))["cases"][0];
+    std::string tail = first["stderr_tail"];
+    EXPECT_EQ(tail.size() >= std::strlen(c.stderr_tail) &&
+                  tail.compare(tail.size() - std::strlen(c.stderr_tail), std::string::npos,
+                               c.stderr_tail) == 0,
+              true)
+        << tail;
+    EXPECT_LE(std::count(tail.begin(), tail.end(), '\n'), 5) << "a few lines";
+    std::string rerun =
+        fake() + " " + c.mode + " " + mxcalc_test::binary_path() + " < " + set + "/001.in";
+    EXPECT_EQ(first["reproduce"], rerun);
+    EXPECT_NE(r.out.find("    rerun: " + rerun + "\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(CheckTool, LinesComeInCaseOrderWithTheSummaryAndScoreLast) {
+  tool_run r;
+  verdicts({"-v"}, {fake(), "wrong-element", mxcalc_test::binary_path()}, &r);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < r.out.size();) {
+    size_t end = r.out.find('\n', at);
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<std::string> names;
+  for (const auto& line : lines) {
+    if (line.size() > 4 && line[0] == '0') names.push_back(line.substr(0, 3));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"001", "002", "003", "004"})) << r.out;
+  EXPECT_NE(r.out.find("(CPU "), std::string::npos) << "-v gives each case's CPU time";
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].rfind(
+                "summary: 2 passed, 2 failed (2 wrong-output), score 50 %, CPU ", 0),
+            0u)
+      << lines[lines.size() - 2];
+  EXPECT_EQ(lines.back(), "2 passed, 2 failed");
+  nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
+  EXPECT_EQ(report["score"], 50);
+  EXPECT_EQ(report["verdicts"]["wrong-output"], 2);
+  EXPECT_EQ(report["cases"][0].count("breakage"), 0u);
+  EXPECT_NE(report["cases"][1]["breakage"], "") << "002 is broken on purpose";
+  verdicts({}, {fake(), "crash"}, &r);
+  EXPECT_NE(r.out.find("002 crashed: killed by SIGSEGV\n    broken on purpose: "),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
+  EXPECT_EQ(verdicts({"--cases", "2-3"}, {fake(), "crash"}).size(), 2u);
+  std::vector<std::string> names;
+  nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
+  for (const auto& c : report["cases"]) names.push_back(c["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"002", "003"}));
+  // The cases with a result fail (001, 003); then only those run again.
+  verdicts({}, {fake(), "wrong-element", mxcalc_test::binary_path()});
+  fs::copy_file(tmp.path + "/r.json", tmp.path + "/before.json");
+  EXPECT_EQ(verdicts({"--failed-from", tmp.path + "/before.json"}, {mxcalc_test::binary_path()}),
+            (std::vector<std::string>{"passed", "passed"}));
+  for (const auto& bad : {std::vector<std::string>{"--cases", "3-1"},
+                          {"--cases", "x"},
+                          {"--cases", "9"},
+                          {"--failed-from", tmp.path + "/none.json"}}) {
+    std::vector<std::string> args{"check"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    args.insert(args.end(), {set, "--", fake(), "crash"});
+    tool_run r = run_tool(args);
+    EXPECT_EQ(r.status, 2) << bad[1];
+    EXPECT_EQ(r.out, "");
   }
 }
 

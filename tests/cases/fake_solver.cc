@@ -7,6 +7,9 @@
 //   spin           burns CPU time for ever
 //   flood          writes to standard output without end
 //   allocate       takes memory without end
+//   allocate-exit  takes memory until an allocation fails, then says so on
+//                  standard error and exits with status 1
+//   traceback      writes a Python traceback to standard error, exits 1
 //   big-table      fills a table of 200 MB, then answers as mxcalc (the
 //                  second argument) does
 //   sleep          sleeps for ever, using no CPU time
@@ -105,6 +108,28 @@ int main(int argc, char** argv) {
       std::memset(p, 1, 1 << 20);
       kept_block = p;
     }
+  }
+  if (mode == "allocate-exit") {
+    for (;;) {
+      void* p = std::malloc(1 << 20);
+      if (p == nullptr) {
+        std::fputs("solver: out of memory\n", stderr);
+        return 1;
+      }
+      std::memset(p, 1, 1 << 20);
+      kept_block = p;
+    }
+  }
+  if (mode == "traceback") {
+    std::fputs(
+        "Traceback (most recent call last):\n"
+        "  File \"solver.py\", line 9, in <module>\n"
+        "    main()\n"
+        "  File \"solver.py\", line 7, in main\n"
+        "    print(1 // 0)\n"
+        "ZeroDivisionError: integer division or modulo by zero\n",
+        stderr);
+    return 1;
   }
   if (mode == "big-table" && argc > 2) {
     size_t size = size_t{200} << 20;
