@@ -45,9 +45,8 @@ const char* const style =
     "td,th{border:1px solid #ccc;padding:.2em .6em;text-align:left;vertical-align:top}"
     "td.n{text-align:right}.bar{display:flex;height:1.6em;border:1px solid #999}"
     ".bar span{display:block;overflow:hidden;white-space:nowrap;padding:0 .3em;color:#fff}"
-    ".v-passed{background:#2a7}.v-failed{background:#c33}"
-    "span.v-passed,span.v-failed{font-size:.9em}"
-    "tr.v-failed td:nth-child(2){color:#c33;font-weight:bold}"
+    ".bar .ok{background:#2a7}.bar .bad{background:#c33}.bar span{font-size:.9em}"
+    "tr.v-failed{background:#fdecec}tr.v-failed td:nth-child(2){color:#b00;font-weight:bold}"
     ".pair{display:flex;gap:1em}.pair div{flex:1;min-width:0}"
     "pre{background:#f6f6f6;padding:.5em;white-space:pre-wrap;word-break:break-all}"
     "mark{background:#fd4;font-weight:bold}";
@@ -56,8 +55,8 @@ std::string bar(const std::vector<case_report>& cases) {
   std::string out = "<div class=\"bar\" id=\"bar\">";
   for (const auto& [name, count] : verdict_counts(cases)) {
     double share = 100.0 * count / static_cast<double>(cases.size());
-    out += "<span class=\"" + std::string(name == "passed" ? "v-passed" : "v-failed") +
-           "\" data-verdict=\"" + html(name) + "\" data-count=\"" + std::to_string(count) +
+    out += "<span class=\"" + std::string(name == "passed" ? "ok" : "bad") + "\" data-verdict=\"" +
+           html(name) + "\" data-count=\"" + std::to_string(count) +
            "\" style=\"width:" + printed("%.2f", share) + "%\" title=\"" + html(name) + ": " +
            std::to_string(count) + "\">" + html(name) + " " + std::to_string(count) + "</span>";
   }

@@ -15,14 +15,15 @@ const char* const help =
     "      writes N cases (NNN.in, .out, .err, .status, .seed) made from seed S\n"
     "  answer [--force] DIR\n"
     "      writes the references of the inputs in DIR that lack them\n"
-    "  show SEED\n"
-    "      writes the instance that mxcalc -generate writes at that seed\n"
+    "  show SEED [KIND]\n"
+    "      writes the instance that mxcalc -generate writes at that seed (broken, with KIND)\n"
     "  check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS] [--memory-limit MB]\n"
     "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off]\n"
-    "        [--report json:FILE] [--report junit:FILE] [--report tap:FILE] [-q]\n"
-    "        [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
+    "        [--cases LIST] [--failed-from REPORT] [--report json|junit|tap|html:FILE]...\n"
+    "        [-q] [-v] [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
     "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
-    "Exit status: 0 success, 1 a check found failures, 2 usage or setup error.\n";
+    "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
+    "128 + N after signal N.\n";
 
 }  // namespace
 

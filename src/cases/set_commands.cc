@@ -55,7 +55,12 @@ fs::path sibling_of(const fs::path& dir) {
   fs::path parent = fs::absolute(dir).parent_path();
   std::string pattern =
       (parent / ("." + fs::absolute(dir).filename().string() + ".new-XXXXXX")).string();
-  return mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  // As a folder made the usual way: mkdtemp's is private to its owner.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(pattern.c_str(), 0777 & ~mask);
+  return pattern;
 }
 
 // Writes every case into dir and its manifest; false with errno set.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cases/case_set.h"
+#include "cases/commands.h"
 #include "cases/set_files.h"
 #include "cases/verdict.h"
 #include "run_binary.h"
@@ -475,22 +476,107 @@ TEST_F(CheckTool, ForceReplacesOnlyTheCasesItMadeAndAnswerFillsIn) {
   EXPECT_EQ(run_tool({"show", "6"}).out, instance_at(6));
 }
 
-TEST_F(CheckTool, AnInterruptEndsTheProgramsAndLeavesNoTemporaryFile) {
+TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
   std::string scratch = tmp.path + "/scratch";
   fs::create_directory(scratch);
   setenv("TMPDIR", scratch.c_str(), 1);
-  int out = mxcalc_test::temp_input_file();
-  pid_t pid = mxcalc_test::start_binary(
-      tool(), {"mxcalc-cases", "check", "--time-limit", "60", set, "--", fake(), "ignore-term"},
-      {.in = -1, .out = out, .err = out});
+  struct {
+    int signal, status;
+  } signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
+  for (const auto& s : signals) {
+    SCOPED_TRACE(s.signal);
+    int out = mxcalc_test::temp_input_file();
+    pid_t pid = mxcalc_test::start_binary(
+        tool(), {"mxcalc-cases", "check", "--time-limit", "60", set, "--", fake(), "ignore-term"},
+        {.in = -1, .out = out, .err = out});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto start = std::chrono::steady_clock::now();
+    kill(pid, s.signal);
+    EXPECT_EQ(mxcalc_test::wait_binary(pid), s.status);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary files are gone";
+    close(out);
+  }
+  // Its own output closed (check ... | head -1): SIGPIPE's status, and the same.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  pid_t pid =
+      mxcalc_test::start_binary(tool(), {"mxcalc-cases", "check", set, "--", fake(), "crash"},
+                                {.in = -1, .out = fds[1], .err = -1, .ignore_sigpipe = true});
+  close(fds[1]);
+  EXPECT_EQ(mxcalc_test::wait_binary(pid), 128 + SIGPIPE);
+  EXPECT_TRUE(fs::is_empty(scratch));
   unsetenv("TMPDIR");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  auto start = std::chrono::steady_clock::now();
-  kill(pid, SIGINT);
-  EXPECT_EQ(mxcalc_test::wait_binary(pid), 130);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary files are gone";
-  close(out);
+}
+
+TEST_F(CheckTool, AShownBrokenCaseIsTheCaseAsItStandsInTheSet) {
+  std::string seed = slurp(set + "/002.seed");
+  size_t blank = seed.find(' ');
+  ASSERT_NE(blank, std::string::npos) << "002 is broken on purpose: " << seed;
+  std::string kind = seed.substr(blank + 1, seed.size() - blank - 2);
+  EXPECT_EQ(run_tool({"show", seed.substr(0, blank), kind}).out, slurp(set + "/002.in"));
+  EXPECT_EQ(run_tool({"show", "5", "no-such-kind"}).status, 2);
+}
+
+TEST(SetFiles, AFullDiskLeavesTheOldSetWhole) {
+  mxcalc_test::temp_dir tmp;
+  std::string set = tmp.path + "/set";
+  std::cout.setstate(std::ios::goodbit);
+  ASSERT_EQ(make_command({"--seed", "5", set, "100"}), 0);
+  fingerprint before = fingerprint_of(set);
+  fail_file_write(65, ENOSPC);
+  EXPECT_EQ(make_command({"--force", "--seed", "6", set, "100"}), 2);
+  fail_file_write(0, 0);
+  EXPECT_EQ(fingerprint_of(set), before) << "the old set is as it was";
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(tmp.path)) {
+    beside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"set"}) << "nothing is left beside it";
+  // Whole, the new set takes the old one's place; a hand-written input is
+  // never replaced, but references answer wrote for it are its own.
+  ASSERT_EQ(make_command({"--force", "--seed", "6", set, "3"}), 0);
+  EXPECT_EQ(fingerprint_of(set).size(), 3u * 5 + 1) << "the cases and the manifest";
+  std::ofstream(set + "/900.in") << "A=[1]\n\nA\n";
+  ASSERT_EQ(answer_command({set}), 0);
+  EXPECT_EQ(make_command({"--force", set, "3"}), 2);
+  EXPECT_TRUE(fs::exists(set + "/900.in"));
+}
+
+TEST(SetFiles, AnswerRefusesWhatIsNotAReadableFile) {
+  mxcalc_test::temp_dir tmp;
+  std::string set = tmp.path + "/set";
+  fs::create_directories(set + "/003.in");
+  std::ofstream(set + "/001.in") << "A=[1]\n\nA\n";
+  EXPECT_EQ(answer_command({set}), 2);
+  EXPECT_FALSE(fs::exists(set + "/001.out")) << "nothing is written before every input is read";
+  fs::remove(set + "/003.in");
+  // An input that cannot be read: root reads any file, so as nobody.
+  fs::permissions(set + "/001.in", fs::perms::none);
+  if (geteuid() == 0) {
+    char name[] = "/var/tmp/mxcalc-answer-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string root = name;
+    fs::copy_file(MXCALC_CASES_BINARY, root + "/mxcalc-cases");
+    fs::create_directory(root + "/set");
+    fs::copy_file(set + "/001.in", root + "/set/001.in");
+    fs::permissions(root + "/set/001.in", fs::perms::none);
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root + "/set", fs::perms::all);
+    mxcalc_test::process_result r =
+        mxcalc_test::run_binary("/usr/bin/setpriv",
+                                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 root + "/mxcalc-cases", "answer", root + "/set"},
+                                "");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("cannot read " + root + "/set/001.in: Permission denied"),
+              std::string::npos)
+        << r.err;
+    fs::remove_all(root);
+  } else {
+    EXPECT_EQ(answer_command({set}), 2);
+  }
 }
 
 }  // namespace

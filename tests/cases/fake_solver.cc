@@ -9,6 +9,7 @@
 //   allocate       takes memory without end
 //   allocate-exit  takes memory until an allocation fails, then says so on
 //                  standard error and exits with status 1
+//   markup         prints a result line that holds an HTML script element
 //   traceback      writes a Python traceback to standard error, exits 1
 //   big-table      fills a table of 200 MB, then answers as mxcalc (the
 //                  second argument) does
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
       std::memset(p, 1, 1 << 20);
       kept_block = p;
     }
+  }
+  if (mode == "markup") {
+    std::cout << "[<script>alert(1)</script> & 2]\n" << std::flush;
+    return 0;
   }
   if (mode == "traceback") {
     std::fputs(

@@ -1,0 +1,76 @@
+#!/bin/sh
+# The HTML report as a teacher sees it: the page a real browser (headless
+# Chromium) builds from it. Its counts and the first wrong output's marked
+# elements agree with the JSON report of the same check, and what a program
+# printed stays text: a result holding <script> makes no script element.
+# Exits 77 (skipped) only where Chromium is not installed.
+#   sh html_report_test.sh MXCALC_CASES FAKE_SOLVER MXCALC
+set -eu
+tool=$1 fake=$2 mxcalc=$3
+browser=$(command -v chromium || command -v chromium-browser || true)
+[ -n "$browser" ] || { echo "html_report: chromium is not installed"; exit 77; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$tool" make --seed 11 --invalid 30 "$dir/set" 10 >/dev/null
+"$tool" check -q --report json:"$dir/r.json" --report html:"$dir/r.html" \
+  "$dir/set" -- "$fake" wrong-element "$mxcalc" >/dev/null || [ $? = 1 ]
+"$tool" check -q --report html:"$dir/markup.html" \
+  "$dir/set" -- "$fake" markup >/dev/null || [ $? = 1 ]
+grep -q '<script' "$dir/r.html" "$dir/markup.html" && { echo "html_report: a script in the page"; exit 1; }
+no_sandbox=""
+[ "$(id -u)" = 0 ] && no_sandbox=--no-sandbox
+for page in r markup; do
+  "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync $no_sandbox --user-data-dir="$dir/profile-$page" \
+    --dump-dom "file://$dir/$page.html" > "$dir/$page.dom" 2>"$dir/browser.log" ||
+    { cat "$dir/browser.log"; exit 1; }
+done
+python3 - "$dir" <<'PY'
+import json, sys
+from html.parser import HTMLParser
+
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.counts, self.scripts, self.stack, self.marks, self.summary = {}, 0, [], {}, {}
+        self.pre_text = []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "script":
+            self.scripts += 1
+        if tag == "span" and "data-verdict" in a:
+            self.counts[a["data-verdict"]] = int(a["data-count"])
+        if tag == "p" and a.get("id") == "summary":
+            self.summary = a
+        if tag == "section" and a.get("class") == "failure":
+            self.case = a["data-case"]
+            self.marks[self.case] = []
+        if tag == "pre":
+            self.pre_text.append("")
+        self.stack.append(tag)
+    def handle_endtag(self, tag):
+        if self.stack:
+            self.stack.pop()
+    def handle_data(self, data):
+        if self.stack and self.stack[-1] == "mark":
+            self.marks[self.case].append(data)
+        if "pre" in self.stack and self.pre_text:
+            self.pre_text[-1] += data
+
+d = sys.argv[1]
+report = json.load(open(d + "/r.json"))
+page = Page()
+page.feed(open(d + "/r.dom").read())
+assert page.scripts == 0
+assert page.counts == report["verdicts"], (page.counts, report["verdicts"])
+assert int(page.summary["data-failed"]) == report["failed"], page.summary
+first = next(c for c in report["cases"] if c["verdict"] == "wrong-output")
+want = first["message"].split("expected ")[1].split(", got ")
+assert page.marks[first["name"]] == want, (page.marks[first["name"]], want)
+
+markup = Page()
+markup.feed(open(d + "/markup.dom").read())
+assert markup.scripts == 0, "the program's markup became an element"
+assert any("<script>alert(1)</script>" in t for t in markup.pre_text), markup.pre_text
+PY
+echo "html_report: all passed"
