@@ -31,6 +31,37 @@ add_custom_command(OUTPUT ${compressed_dir}/mxcalc-generate.1.gz
   DEPENDS ${compressed_dir}/mxcalc.1.gz)
 add_custom_target(compressed_docs ALL DEPENDS ${compressed_files} ${compressed_dir}/mxcalc-generate.1.gz)
 
+# One component for everything, which the packages install by name: then
+# cpack's install writes install_manifest_mxcalc.txt and leaves the
+# install_manifest.txt of `cmake --install` to cmake/uninstall.cmake.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME mxcalc)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};mxcalc;mxcalc;/")
+
+# Which of the install's folders it makes: recorded before anything is
+# installed, for cmake/uninstall.cmake (not when cpack installs a component).
+set(install_folders)
+foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+            ${CMAKE_INSTALL_DATAROOTDIR}/doc/mxcalc ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+  set(path "")
+  string(REPLACE "/" ";" parts "${dir}")
+  foreach(part ${parts})
+    string(APPEND path "${part}")
+    list(APPEND install_folders "${path}")
+    string(APPEND path "/")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES install_folders)
+install(CODE "
+  if(NOT CMAKE_INSTALL_COMPONENT)
+    set(made \"\")
+    foreach(dir ${install_folders})
+      if(NOT EXISTS \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dir}\")
+        string(APPEND made \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dir}\\n\")
+      endif()
+    endforeach()
+    file(WRITE \"${PROJECT_BINARY_DIR}/install_folders.txt\" \"\${made}\")
+  endif()")
+
 install(TARGETS mxcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES $<TARGET_FILE_DIR:mxcalc>/mxcalc-generate DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${compressed_dir}/mxcalc.1.gz ${compressed_dir}/mxcalc-generate.1.gz

@@ -39,6 +39,21 @@ check_tree() {  # bin-dir share-dir
   grep -q "^License: Expat" "$share/doc/mxcalc/copyright" || { echo "package: no copyright file"; exit 1; }
 }
 
+# The README's install and uninstall leave a prefix as it was, its own files
+# and folders kept, with or without cpack between them.
+listing() { (cd "$1" && find . | sort); }
+for with_cpack in no yes; do
+  mkdir -p "$root/kept/bin" "$root/kept/share/man"
+  echo mine > "$root/kept/bin/mine"
+  listing "$root/kept" > "$root/kept.before"
+  cmake --install "$build" --prefix "$root/kept" >/dev/null
+  [ "$with_cpack" = no ] || (cd "$build" && cpack -G TGZ >/dev/null)
+  cmake -DBUILD="$build" -P "$(dirname "$0")/../cmake/uninstall.cmake" >/dev/null
+  listing "$root/kept" | diff "$root/kept.before" - ||
+    { echo "package: the uninstall (cpack between: $with_cpack) did not restore the prefix"; exit 1; }
+  rm -rf "$root/kept"
+done
+
 cmake --install "$build" --prefix "$root/prefix" >/dev/null
 check_tree "$root/prefix/bin" "$root/prefix/share"
 

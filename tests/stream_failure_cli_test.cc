@@ -92,6 +92,14 @@ TEST(StreamFailures, LostOutputIsStatusOneInBothModes) {
   close(pipe_fds[1]);
 }
 
+TEST(StreamFailures, ALostHelpTextIsStatusOne) {
+  int full = open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full on this platform";
+  pid_t pid = start_binary(binary_path(), {"mxcalc", "-h"}, {.in = -1, .out = -1, .err = full});
+  EXPECT_EQ(wait_binary(pid), 1);
+  close(full);
+}
+
 TEST(StreamFailures, UnreadableInputPrintsNoResult) {
   temp_dir dir;
   int directory = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);

@@ -158,8 +158,10 @@ int select_cases(const check_options& o, std::vector<loaded_case>* cases) {
     if (!o.failed_from.empty() && failed.count(c.name) == 0) continue;
     kept.push_back(std::move(c));
   }
-  if (kept.empty()) return setup_error("check: no case of " + o.dir + " is selected");
   cases->swap(kept);
+  // Nothing failed before: nothing to run again, which is no error.
+  if (failed.empty() && !o.failed_from.empty()) return 0;
+  if (cases->empty()) return setup_error("check: no case of " + o.dir + " is selected");
   return 0;
 }
 
@@ -319,6 +321,11 @@ int check_command(const args& a) {
   std::vector<loaded_case> cases;
   if (int status = load_cases(o.dir, &cases)) return status;
   if (int status = select_cases(o, &cases)) return status;
+  if (cases.empty()) {
+    std::cerr << "mxcalc-cases: no case failed in " << o.failed_from << ": nothing to run\n";
+    std::cout << "0 passed, 0 failed\n";
+    return std::cout.flush() ? 0 : 128 + SIGPIPE;
+  }
   fingerprint before = fingerprint_of(o.dir);
   if (int status = argument_files(o, &plan)) return status;
   if (int status = open_reports(o.reports)) return status;

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   switch (select_mode(argc, argv)) {
     case mode::help:
       write_help(err, argc > 0 && argv[0] != nullptr ? argv[0] : "");
+      sink_flush(err);
+      // The help text is all this mode writes: losing it is a failure.
+      status = err.error != 0 ? 1 : 0;
       break;
     case mode::generate: {
       set_seed_time();

@@ -365,6 +365,11 @@ TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
   fs::copy_file(tmp.path + "/r.json", tmp.path + "/before.json");
   EXPECT_EQ(verdicts({"--failed-from", tmp.path + "/before.json"}, {mxcalc_test::binary_path()}),
             (std::vector<std::string>{"passed", "passed"}));
+  // When none failed, there is nothing to run, and that is no error.
+  tool_run none =
+      run_tool({"check", "--failed-from", tmp.path + "/r.json", set, "--", fake(), "crash"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "0 passed, 0 failed\n");
   for (const auto& bad : {std::vector<std::string>{"--cases", "3-1"},
                           {"--cases", "x"},
                           {"--cases", "9"},
