@@ -12,7 +12,8 @@ browser=$(command -v chromium || command -v chromium-browser || true)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$tool" make --seed 11 --invalid 30 "$dir/set" 10 >/dev/null
-"$tool" check -q --report json:"$dir/r.json" --report html:"$dir/r.html" \
+# No memory limit: a sanitizer build's mxcalc needs more address space.
+"$tool" check -q --memory-limit 0 --report json:"$dir/r.json" --report html:"$dir/r.html" \
   "$dir/set" -- "$fake" wrong-element "$mxcalc" >/dev/null || [ $? = 1 ]
 "$tool" check -q --report html:"$dir/markup.html" \
   "$dir/set" -- "$fake" markup >/dev/null || [ $? = 1 ]

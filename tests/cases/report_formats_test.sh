@@ -8,7 +8,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$tool" make --seed 11 --invalid 30 "$dir/set" 10 >/dev/null
 status=0
-"$tool" check -q --report json:"$dir/r.json" --report junit:"$dir/r.xml" --report tap:"$dir/r.tap" \
+# No memory limit: a sanitizer build's mxcalc needs more address space.
+"$tool" check -q --memory-limit 0 --report json:"$dir/r.json" --report junit:"$dir/r.xml" --report tap:"$dir/r.tap" \
   "$dir/set" -- "$fake" wrong-element "$mxcalc" >/dev/null || status=$?
 [ "$status" = 1 ] || { echo "report_formats: check ended with $status, expected 1"; exit 1; }
 python3 - "$dir" <<'PY'
