@@ -99,7 +99,7 @@ init_report watch(const init_limits& limits, pid_t program) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
-  auto next_poll = started;
+  auto next_poll = started + std::chrono::milliseconds(10);
   for (;;) {
     int wstatus = 0;
     pid_t pid;
@@ -259,11 +259,13 @@ int box_init_main(const std::vector<std::string>& a) {
   // Reap until nothing is left; a process forked while the rest were killed
   // is killed in the next round.
   for (;;) {
-    end_tree(limits);
     pid_t reaped;
     while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
     }
+    // Every process left below a subreaper has a child of it as an
+    // ancestor: with no child left, nothing is left.
     if (reaped < 0 && errno == ECHILD) break;
+    end_tree(limits);
     timespec pause{0, 1000 * 1000};
     nanosleep(&pause, nullptr);
   }

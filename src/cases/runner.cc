@@ -314,7 +314,6 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
     if (pid > 0) {
       for (size_t i = 0; i < active.size(); ++i) {
         if (active[i].pid != pid) continue;
-        if (!plan.boxed) kill_descendants(pid);  // whatever outlived the init
         finish(i, outcome_of(active[i], plan));
         break;
       }
