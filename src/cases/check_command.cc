@@ -21,6 +21,7 @@
 #include "cases/console.h"
 #include "cases/process_tree.h"
 #include "cases/reports.h"
+#include "cases/run_setup.h"
 #include "cases/runner.h"
 #include "cases/set_files.h"
 #include "cases/system_calls.h"
@@ -37,16 +38,6 @@ volatile std::sig_atomic_t interrupted = 0;
 void on_interrupt(int sig) {
   interrupted = sig;
 }
-
-// As root, slot k of the sandboxed runs runs as a uid of its own, so that
-// the process limit holds (root is exempt from it): 2^28 + 1024 times this
-// process's ID (modulo 2^18) + k, apart from any concurrent check's.
-uid_t first_slot_uid() {
-  return (uid_t{1} << 28) + 1024 * (static_cast<uid_t>(getpid()) % (uid_t{1} << 18));
-}
-
-// The box's /tmp: at most this, and at most an eighth of the memory limit.
-constexpr long long box_tmp_bytes = 64ll << 20;
 
 struct loaded_case {
   std::string name;
@@ -89,52 +80,12 @@ int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
   return 0;
 }
 
-// Where the runs' files go; removed on every way out but SIGKILL.
-struct scratch_dir {
-  std::string path;
-  scratch_dir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mxcalc-cases-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
-
-// Descriptors that stay open for the whole check (for the box's bindings).
-struct held_fds {
-  std::vector<int> fds;
-  ~held_fds() {
-    for (int fd : fds) close(fd);
-  }
-};
-
 std::string report_text(const report_request& r, const report_header& header,
                         const std::vector<case_report>& reports) {
   if (r.kind == "json") return json_report(header, reports);
   if (r.kind == "junit") return junit_report(header, reports);
   if (r.kind == "html") return html_report(header, reports);
   return tap_report(header, reports);
-}
-
-// A word for a POSIX shell: as it is when it is plain, else single-quoted.
-std::string shell_word(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                              "0123456789_./=:,+-@%") == std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string reproduce_line(const std::vector<std::string>& program, const fs::path& input) {
-  std::string line;
-  for (const auto& word : program) line += (line.empty() ? "" : " ") + shell_word(word);
-  return line + " < " + shell_word(input.string());
 }
 
 // The cases --cases and --failed-from leave; returns 0, or 2 after the error.
@@ -198,105 +149,6 @@ int open_reports(const std::vector<report_request>& requests) {
   return 0;
 }
 
-std::string absolute(const std::string& path) {
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(fs::absolute(path), error);
-  return error ? fs::absolute(path).string() : canonical.string();
-}
-
-bool inside(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                         path[dir.size()] == '/');
-}
-
-// The arguments that name existing files: the program runs in a folder of
-// its own, so these are passed as absolute paths (in the box, as the paths
-// it binds them to).
-int argument_files(const check_options& o, run_plan* plan) {
-  std::string set = absolute(o.dir);
-  for (size_t i = 1; i < plan->argv.size(); ++i) {
-    const std::string& arg = plan->argv[i];
-    struct stat st {};
-    if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0) continue;
-    std::string path = absolute(arg);
-    if (inside(path, set)) {
-      return setup_error("check: an argument of the program names a file of the set: " + arg);
-    }
-    plan->argument_files.emplace_back(i, path);
-    plan->argv[i] = path;
-  }
-  return 0;
-}
-
-// The box's settings; false with the reason when it cannot be had here.
-bool plan_box(const check_options& o, const std::string& scratch, run_plan* plan, held_fds* held,
-              std::string* why) {
-#if !defined(__linux__)
-  *why = "the sandbox needs Linux";
-  return false;
-#else
-  box_plan& box = plan->box;
-  box.bwrap = find_bwrap();
-  if (box.bwrap.empty()) {
-    *why = "bubblewrap (bwrap) is not installed";
-    return false;
-  }
-  box.hidden = {absolute(o.dir), absolute(scratch)};
-  for (const auto& r : o.reports) box.hidden.push_back(absolute(r.path));
-  long long memory = static_cast<long long>(o.limits.memory_mb) << 20;
-  box.tmp_bytes = memory > 0 ? std::min(box_tmp_bytes, memory / 8) : box_tmp_bytes;
-  std::vector<std::string> bound{plan->self, plan->program};
-  for (const auto& [index, path] : plan->argument_files) bound.push_back(path);
-  for (size_t k = 0; k < bound.size(); ++k) {
-    int fd = open(bound[k].c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-      *why = "cannot open " + bound[k];
-      return false;
-    }
-    held->fds.push_back(fd);
-    box.bind_fds.push_back(fd);
-    box.bind_targets.push_back(box_path(k, bound[k]));
-  }
-  if (geteuid() == 0) {
-    plan->first_uid = first_slot_uid();
-    box.as_root = true;
-  }
-  plan->boxed = true;
-  return true;
-#endif
-}
-
-// Chooses the isolation and probes that the program starts there.
-// Returns 0, or 2 after the error; *note is the line for a check that runs
-// without the sandbox it asked for.
-int settle_isolation(const check_options& o, const std::string& shown_name, run_plan* plan,
-                     held_fds* held, std::string* note) {
-  std::string why;
-  if (o.isolation != "off") {
-    run_plan boxed = *plan;
-    held_fds fds;
-    init_report probe;
-    if (plan_box(o, plan->scratch, &boxed, &fds, &why) && probe_run(boxed, &probe, &why)) {
-      if (probe.how == init_report::end::exec_failed) {
-        return setup_error("check: cannot run " + shown_name + ": " + std::strerror(probe.value));
-      }
-      *plan = boxed;
-      held->fds.swap(fds.fds);
-      return 0;
-    }
-    if (o.isolation == "on") return setup_error("check: no sandbox: " + why);
-    *note = "running without the sandbox: " + why;
-  } else {
-    *note = "running without the sandbox (--isolation off)";
-  }
-  init_report probe;
-  if (!probe_run(*plan, &probe, &why)) return setup_error("check: " + why);
-  if (probe.how == init_report::end::exec_failed) {
-    return setup_error("check: cannot run " + shown_name + ": " + std::strerror(probe.value));
-  }
-  return 0;
-}
-
 size_t largest_reference(const std::vector<loaded_case>& cases) {
   size_t largest = 0;
   for (const auto& c : cases) {
@@ -311,13 +163,6 @@ int check_command(const args& a) {
   auto started = std::chrono::steady_clock::now();
   check_options o;
   if (int status = parse_check(a, &o)) return status;
-  run_plan plan;
-  std::string error;
-  if (!find_program(o.program[0], &plan.program, &error)) return setup_error("check: " + error);
-  plan.program = absolute(plan.program);
-  plan.argv = o.program;
-  plan.self = self_executable();
-  if (plan.self.empty()) return setup_error("check: cannot find mxcalc-cases' own executable");
   std::vector<loaded_case> cases;
   if (int status = load_cases(o.dir, &cases)) return status;
   if (int status = select_cases(o, &cases)) return status;
@@ -327,26 +172,17 @@ int check_command(const args& a) {
     return std::cout.flush() ? 0 : 128 + SIGPIPE;
   }
   fingerprint before = fingerprint_of(o.dir);
-  if (int status = argument_files(o, &plan)) return status;
   if (int status = open_reports(o.reports)) return status;
-  plan.limits = o.limits;
-  plan.limits.output_bytes = o.output_mb > 0
-                                 ? static_cast<size_t>(o.output_mb) << 20
-                                 : std::max(size_t{16} << 20, 2 * largest_reference(cases));
-  scratch_dir scratch;
-  if (scratch.path.empty()) return setup_error("check: cannot make a temporary directory");
-  plan.scratch = scratch.path;
-
+  size_t output_bytes = o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20
+                                        : std::max(size_t{16} << 20, 2 * largest_reference(cases));
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write, and ends the check
-  become_subreaper();        // what escapes an init comes here, to be ended
-
-  held_fds held;
-  std::string note;
-  if (int status = settle_isolation(o, o.program[0], &plan, &held, &note)) return status;
-  if (!note.empty() && o.isolation != "off") std::cerr << "mxcalc-cases: " << note << "\n";
+  run_setup setup;
+  if (int status = prepare_runs(o, o.dir, output_bytes, &setup)) return status;
+  const run_plan& plan = setup.plan;
+  const std::string& note = setup.note;
 
   std::vector<std::string> inputs;
   for (const auto& c : cases) inputs.push_back(c.input.string());

@@ -14,7 +14,8 @@ struct report_request {
 };
 
 struct check_options {
-  int parallel = 0;  // 0: the processors this process may run on
+  std::string command = "check";  // for messages
+  int parallel = 0;               // 0: the processors this process may run on
   run_limits limits;
   long output_mb = 0;  // 0: from the set
   std::string isolation = "auto";

@@ -447,7 +447,7 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
       {{"check", "--isolation", "off", set, "--", garbage}, "cannot run"},
       {{"check", "--isolation", "maybe", set, "--", fake()}, "bad option or value"},
       {{"check", "--report", "json:" + tmp.path + "/no/r.json", set, "--", fake()}, "cannot write"},
-      {{"check", set, "--", fake(), set + "/001.out"}, "names a file of the set"},
+      {{"check", set, "--", fake(), set + "/001.out"}, "names a file of " + set},
       {{"check", "--time-limit", "abc", set, "--", fake()}, "bad option or value"},
       {{"check", "-j", "0", set, "--", fake()}, "bad option or value"},
       {{"check", "--report", "xml:f", set, "--", fake()}, "--report takes"},

@@ -1,0 +1,53 @@
+// What check and shrink share before the first run: the program found, the
+// files its arguments name, the limits, a scratch folder, and the isolation
+// settled by a probe that the program starts there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cases/check_options.h"
+#include "cases/runner.h"
+
+namespace mxcalc_cases {
+
+// Where the runs' files go; removed on every way out but SIGKILL.
+struct scratch_dir {
+  std::string path;
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+};
+
+// Descriptors that stay open for the whole command (the box's bindings).
+struct held_fds {
+  std::vector<int> fds;
+  held_fds() = default;
+  ~held_fds();
+  held_fds(const held_fds&) = delete;
+  held_fds& operator=(const held_fds&) = delete;
+};
+
+struct run_setup {
+  run_plan plan;
+  scratch_dir scratch;
+  held_fds held;
+  std::string note;  // why the runs are not in the sandbox, or empty
+};
+
+// Fills s for the program of o; guarded is the folder the program may not
+// see or name (the set). Returns 0, or 2 after the error.
+int prepare_runs(const check_options& o, const std::string& guarded, size_t output_bytes,
+                 run_setup* s);
+
+// A word for a POSIX shell, and the line that runs program on input by hand.
+std::string shell_word(const std::string& word);
+std::string reproduce_line(const std::vector<std::string>& program,
+                           const std::filesystem::path& input);
+
+// The absolute path with its links resolved (as far as it exists).
+std::string absolute(const std::string& path);
+
+}  // namespace mxcalc_cases
