@@ -14,6 +14,7 @@ int make_command(const args& a);
 int answer_command(const args& a);
 int show_command(const args& a);
 int check_command(const args& a);
+int shrink_command(const args& a);
 
 // "mxcalc-cases: " and the text, on standard error; returns 2.
 int setup_error(const std::string& text);

@@ -22,6 +22,9 @@ const char* const help =
     "        [--cases LIST] [--failed-from REPORT] [--report json|junit|tap|html:FILE]...\n"
     "        [-q] [-v] [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
     "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
+    "  shrink [--max-runs N] [-o FILE] [the limits and --isolation of check]\n"
+    "         CASE -- PROGRAM [ARG...]\n"
+    "      the smallest instance on which PROGRAM still fails as it fails on CASE\n"
     "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
     "128 + N after signal N.\n";
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
   if (command == "answer") return answer_command(a);
   if (command == "show") return show_command(a);
   if (command == "check") return check_command(a);
+  if (command == "shrink") return shrink_command(a);
   // The init ends without exit's handlers: nothing of it may reach the
   // program's streams (a leak checker's report, for one).
   if (command == box_init_command) _exit(box_init_main(a));

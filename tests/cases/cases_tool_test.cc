@@ -559,6 +559,9 @@ TEST(SetFiles, AnswerRefusesWhatIsNotAReadableFile) {
   fs::remove(set + "/003.in");
   // An input that cannot be read: root reads any file, so as nobody.
   fs::permissions(set + "/001.in", fs::perms::none);
+  if (geteuid() == 0 && mxcalc_test::emulated_build()) {
+    GTEST_SKIP() << "nobody's run of the tool cannot go through qemu-user";
+  }
   if (geteuid() == 0) {
     char name[] = "/var/tmp/mxcalc-answer-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);

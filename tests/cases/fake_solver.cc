@@ -9,6 +9,12 @@
 //   allocate       takes memory without end
 //   allocate-exit  takes memory until an allocation fails, then says so on
 //                  standard error and exits with status 1
+// Planted faults, each otherwise as mxcalc (the second argument) answers:
+//   wrong-3-rows   a result of three rows or more has its first element one high
+//   sign-lost      a negative element of ten digits loses its sign
+//   drop-last-term an expression of four terms or more loses its last
+//   crash-wide     a definition of more than four columns crashes it
+//   bracket-status a definition line without ']' gets status 1, not 100
 //   markup         prints a result line that holds an HTML script element
 //   traceback      writes a Python traceback to standard error, exits 1
 //   big-table      fills a table of 200 MB, then answers as mxcalc (the
@@ -19,6 +25,8 @@
 //                  and are never waited for, then waits 2 s and exits
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +34,7 @@
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -64,6 +73,127 @@ int wrong_element(const char* mxcalc) {
 }
 
 }  // namespace
+
+struct answer {
+  int status = 0;
+  std::string out, err;
+};
+
+std::string all_of_stdin() {
+  std::string text;
+  char block[65536];
+  for (ssize_t n; (n = read(0, block, sizeof block)) > 0;)
+    text.append(block, static_cast<size_t>(n));
+  return text;
+}
+
+// mxcalc's answer for input, through pipes.
+answer mxcalc_on(const char* mxcalc, const std::string& input) {
+  char in_name[] = "/tmp/fake-in-XXXXXX";
+  int in = mkstemp(in_name);
+  unlink(in_name);
+  if (in < 0 || write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    return {6, "", ""};
+  lseek(in, 0, SEEK_SET);
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {6, "", ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    execl(mxcalc, "mxcalc", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  answer a;
+  char block[65536];
+  for (ssize_t n; (n = read(out_pipe[0], block, sizeof block)) > 0;) a.out.append(block, n);
+  for (ssize_t n; (n = read(err_pipe[0], block, sizeof block)) > 0;) a.err.append(block, n);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  a.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 6;
+  return a;
+}
+
+int give(const answer& a) {
+  std::cout << a.out << std::flush;
+  std::cerr << a.err << std::flush;
+  return a.status;
+}
+
+// The definition lines and the expression of an input.
+void split_input(const std::string& input, std::vector<std::string>* lines, std::string* rest) {
+  size_t at = 0;
+  while (at < input.size()) {
+    size_t end = input.find('\n', at);
+    if (end == std::string::npos) break;
+    std::string line = input.substr(at, end - at);
+    at = end + 1;
+    if (line.find_first_not_of(" \t") == std::string::npos) break;
+    lines->push_back(line);
+  }
+  *rest = input.substr(std::min(at, input.size()));
+}
+
+int planted_fault(const std::string& mode, const char* mxcalc) {
+  std::string input = all_of_stdin();
+  std::vector<std::string> lines;
+  std::string expression;
+  split_input(input, &lines, &expression);
+  if (mode == "crash-wide") {
+    for (const auto& line : lines) {
+      size_t open = line.find('['), end = line.find_first_of(";]", open);
+      if (open == std::string::npos || end == std::string::npos) continue;
+      std::string row = line.substr(open + 1, end - open - 1);
+      int values = 0;
+      bool in_value = false;
+      for (char c : row) {
+        bool part = c != ' ' && c != '\t';
+        values += part && !in_value;
+        in_value = part;
+      }
+      if (values > 4) raise(SIGSEGV);
+    }
+  }
+  if (mode == "bracket-status") {
+    for (const auto& line : lines) {
+      if (line.find(']') == std::string::npos) {
+        std::cerr << "Error: Chybny vstup!\n";
+        return 1;
+      }
+    }
+  }
+  if (mode == "drop-last-term") {
+    size_t terms = 1, last = std::string::npos;
+    for (size_t i = 0; i < expression.size(); ++i) {
+      if (expression[i] == '+' || expression[i] == '-') ++terms, last = i;
+    }
+    if (terms >= 4)
+      input = input.substr(0, input.size() - expression.size()) + expression.substr(0, last) + "\n";
+  }
+  answer a = mxcalc_on(mxcalc, input);
+  if (mode == "wrong-3-rows" && a.status == 0 && std::count(a.out.begin(), a.out.end(), ';') >= 2) {
+    size_t end = a.out.find_first_of(" ;]", 1);
+    long first = std::strtol(a.out.substr(1, end - 1).c_str(), nullptr, 10);
+    a.out = "[" + std::to_string(first + 1) + a.out.substr(end);
+  }
+  if (mode == "sign-lost") {
+    std::string out;
+    for (size_t i = 0; i < a.out.size(); ++i) {
+      size_t digits = 0;
+      while (i + 1 + digits < a.out.size() &&
+             std::isdigit(static_cast<unsigned char>(a.out[i + 1 + digits]))) {
+        ++digits;
+      }
+      if (a.out[i] == '-' && digits >= 10) continue;
+      out += a.out[i];
+    }
+    a.out = out;
+  }
+  return give(a);
+}
 
 // Runs mxcalc on this standard input and passes on its output and status.
 int as_mxcalc(const char* mxcalc) {
@@ -120,6 +250,11 @@ int main(int argc, char** argv) {
       std::memset(p, 1, 1 << 20);
       kept_block = p;
     }
+  }
+  if ((mode == "wrong-3-rows" || mode == "sign-lost" || mode == "drop-last-term" ||
+       mode == "crash-wide" || mode == "bracket-status") &&
+      argc > 2) {
+    return planted_fault(mode, argv[2]);
   }
   if (mode == "markup") {
     std::cout << "[<script>alert(1)</script> & 2]\n" << std::flush;
