@@ -3,7 +3,8 @@
 # of their EXAMPLES sections (the lines after "$ " in a .nf block, every line
 # of an .EX block), in order, page by page, in a fresh folder, with the
 # build's programs first on PATH and mxcalc itself standing in for ./solver
-# and ./my-solver.
+# and ./my-solver. A shrink example, whose stand-in passes every case, must
+# be refused as the page says: status 2, "nothing to shrink".
 #   sh man_examples_test.sh BIN_DIR MAN_DIR
 set -eu
 bin=$(cd "$1" && pwd) man=$(cd "$2" && pwd)
@@ -21,8 +22,15 @@ for page in "$man"/*.1; do
     sed -e 's/\\-/-/g' -e 's/\\e/\\/g' > "$dir/commands"
   [ -s "$dir/commands" ] || { echo "man_examples: no example in $page"; exit 1; }
   while IFS= read -r command; do
-    (cd "$work" && PATH="$bin:$PATH" sh -c "$command" >"$dir/out" 2>&1) ||
-      { echo "man_examples: $(basename "$page"): failed: $command"; cat "$dir/out"; exit 1; }
+    status=0
+    (cd "$work" && PATH="$bin:$PATH" sh -c "$command" >"$dir/out" 2>&1) || status=$?
+    want=0
+    case $command in *" shrink "*) want=2 ;; esac
+    if [ "$status" != "$want" ] || { [ "$want" = 2 ] && ! grep -q "nothing to shrink" "$dir/out"; }; then
+      echo "man_examples: $(basename "$page"): failed ($status): $command"
+      cat "$dir/out"
+      exit 1
+    fi
     echo "man_examples: $(basename "$page"): $command"
   done < "$dir/commands"
 done
