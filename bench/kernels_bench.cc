@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
+#include "solver/kernel_table.h"
 #include "solver/product_kernel.h"
 
 #if MXCALC_BENCH_EIGEN
@@ -39,17 +41,29 @@ void run_kernel(benchmark::State& state, product_kernel kernel, bool wide = fals
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n * n));
 }
 
+product_kernel portable_product() {
+  for (const kernel_row* row : available_kernel_rows()) {
+    if (std::string(row->name) == "portable") return row->product;
+  }
+  return nullptr;
+}
+
 void BM_product_best(benchmark::State& state) {
-  run_kernel(state, best_kernel());
+  run_kernel(state, kernels().product);
 }
 void BM_product_best_wide(benchmark::State& state) {
-  run_kernel(state, best_kernel(), true);
+  run_kernel(state, kernels().product, true);
 }
 void BM_product_portable(benchmark::State& state) {
-  run_kernel(state, multiply_add_portable);
+  run_kernel(state, portable_product());
 }
 BENCHMARK(BM_product_best)->Arg(64)->Arg(257)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_product_best_wide)->Arg(257)->Arg(300)->Arg(600)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_product_best_wide)
+    ->Arg(257)
+    ->Arg(300)
+    ->Arg(600)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 #if MXCALC_BENCH_EIGEN

@@ -3,7 +3,9 @@
 // every offset around a window's end, in windows wide enough for the fast
 // paths, and at the real block edge of a regular file.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "kernel_rows.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@ using namespace mxcalc;
 using namespace mxcalc_test;
 
 namespace {
+
+struct BlockEdges : mxcalc_test::KernelRowTest {};
+MXCALC_ON_EVERY_KERNEL_ROW(BlockEdges);
 
 // Signs, long and wrapping numbers, row ends, CR, operators; valid and not,
 // in first definitions, in later definitions of a known name, and in the
@@ -76,7 +81,7 @@ std::vector<size_t> window_widths() {
   return widths;
 }
 
-TEST(BlockEdges, EveryTokenAtEveryOffsetOfNarrowAndWideWindows) {
+TEST_P(BlockEdges, EveryTokenAtEveryOffsetOfNarrowAndWideWindows) {
   for (const std::string& input : tricky_inputs) {
     SCOPED_TRACE(input);
     const run_result expected = reference_solve(input);
@@ -92,7 +97,7 @@ TEST(BlockEdges, EveryTokenAtEveryOffsetOfNarrowAndWideWindows) {
 
 // A regular file fills whole blocks, so the block edge is where the test puts
 // it. The padding is white space where the grammar allows it.
-TEST(BlockEdges, TokensAcrossTheEdgeOfAFileBlock) {
+TEST_P(BlockEdges, TokensAcrossTheEdgeOfAFileBlock) {
   struct {
     const char* head;
     const char* tail;

@@ -2,6 +2,8 @@
 // invalid: both must give the same status and the same bytes on both streams.
 #include <gtest/gtest.h>
 
+#include "kernel_rows.h"
+
 #include <climits>
 #include <random>
 #include <string>
@@ -14,6 +16,9 @@
 using namespace mxcalc_test;
 
 namespace {
+
+struct Differential : mxcalc_test::KernelRowTest {};
+MXCALC_ON_EVERY_KERNEL_ROW(Differential);
 
 const int32_t interesting[] = {
     0, 1, -1, 2, 7, -50, 49, 65536, 46341, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
@@ -104,7 +109,7 @@ struct random_input {
   }
 };
 
-TEST(Differential, SolverAgreesWithTheReferenceModelOnRandomInputs) {
+TEST_P(Differential, SolverAgreesWithTheReferenceModelOnRandomInputs) {
   int solved_count = 0;
   for (unsigned seed = 1; seed <= 20000; ++seed) {
     random_input gen(seed);
@@ -125,7 +130,7 @@ TEST(Differential, SolverAgreesWithTheReferenceModelOnRandomInputs) {
 // a time and widened when a value does not fit, printed as they are stored
 // when the expression is one name, widened when they take part in
 // arithmetic: the same bytes as the reference model's.
-TEST(Differential, DefinitionsKeptInSixteenBitsGiveTheSameResults) {
+TEST_P(Differential, DefinitionsKeptInSixteenBitsGiveTheSameResults) {
   int narrow_solved = 0;
   for (unsigned seed = 1; seed <= 3000; ++seed) {
     narrow_definitions narrow(seed % 3 == 0 ? 0 : 32, 1 + seed % 11);
@@ -147,7 +152,7 @@ TEST(Differential, DefinitionsKeptInSixteenBitsGiveTheSameResults) {
   EXPECT_GT(narrow_solved, 600);
 }
 
-TEST(Differential, LargerSquareMatricesAndLongChains) {
+TEST_P(Differential, LargerSquareMatricesAndLongChains) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     random_input gen(seed);
     int n = 1 + gen.pick(40);
@@ -163,7 +168,7 @@ TEST(Differential, LargerSquareMatricesAndLongChains) {
 // in pairs ((A*B)*(C*D)) or in turn, whichever costs less: the elements, and
 // which inputs fail, must not depend on it. Now and then a factor does not
 // fit its neighbours, or a term another's shape.
-TEST(Differential, LongTermsOfFactorsOfManyShapes) {
+TEST_P(Differential, LongTermsOfFactorsOfManyShapes) {
   int solved_count = 0;
   for (unsigned seed = 1; seed <= 3000; ++seed) {
     random_input gen(seed);
@@ -235,7 +240,7 @@ struct chunks_before_dense_reads {
   }
 };
 
-TEST(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
+TEST_P(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
   for (int dense : {0, 1}) {
     chunks_before_dense_reads mode(dense ? 0 : INT_MAX);
     for (unsigned seed = 1; seed <= 3000; ++seed) {
@@ -259,7 +264,7 @@ TEST(Differential, DenseRowsInGroupsOfFourAtEveryChunkBoundary) {
 // first digit to the last, amid dense short ones, at every offset of two
 // chunks: numbers that do not fit in a 16-byte lane must not be read as if
 // they did.
-TEST(Differential, ShortNumbersAsWideAsALaneAtEveryOffset) {
+TEST_P(Differential, ShortNumbersAsWideAsALaneAtEveryOffset) {
   static const char* groups[] = {
       "1234  5678  123",      "1234  5678  1234",    "1234  5678   1234",  "-1234 -5678 -1234",
       "-1234 -5678  -1234",   "1 2             3",   "1              2 3", "12 -3456  -7890  ",
@@ -295,7 +300,7 @@ TEST(Differential, ShortNumbersAsWideAsALaneAtEveryOffset) {
 // that a block must stop before (a sign alone, a doubled sign, 17 digits or
 // more, a stray byte, a row's end) or take as it comes (16 digits, short
 // numbers among the long ones, glued signs, every kind of white space).
-TEST(Differential, TokensAtEveryOffsetOfARowOfLongNumbers) {
+TEST_P(Differential, TokensAtEveryOffsetOfARowOfLongNumbers) {
   static const char* tokens[] = {"-",
                                  "+",
                                  "--7",
@@ -354,7 +359,7 @@ std::string square_instance(random_input& gen) {
   return text + (gen.chance(50) ? "\n" : "");
 }
 
-TEST(Differential, LongSumsOfSmallSquareMatrices) {
+TEST_P(Differential, LongSumsOfSmallSquareMatrices) {
   for (unsigned seed = 1; seed <= 1500; ++seed) {
     random_input gen(seed);
     std::string input = square_instance(gen);

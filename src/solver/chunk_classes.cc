@@ -1,36 +1,18 @@
 #include "solver/chunk_classes.h"
+#include "solver/isa/target.h"
 
-#include "solver/cpu_features.h"
+#include "solver/isa/variants.h"
 
 namespace mxcalc {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+#if MXCALC_X86_VARIANTS
 
-bool chunk_classes_available() {
-  const cpu_features& cpu = this_cpu();
-  return cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.popcnt;
-}
-
-__attribute__((target("avx2"))) chunk_classes classify_chunk(const unsigned char* p) {
+MXCALC_AVX2_TARGET chunk_classes classify_chunk_avx2(const unsigned char* p) {
   return classify_chunk_inline(p);
 }
 
-__attribute__((target("popcnt"))) int chunk_bit_count(uint64_t x) {
+MXCALC_AVX2_TARGET int chunk_bit_count_avx2(uint64_t x) {
   return __builtin_popcountll(x);
-}
-
-#else
-
-bool chunk_classes_available() {
-  return false;
-}
-
-chunk_classes classify_chunk(const unsigned char*) {
-  return {};
-}
-
-int chunk_bit_count(uint64_t) {
-  return 0;
 }
 
 #endif

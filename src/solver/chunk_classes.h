@@ -6,6 +6,8 @@
 // under MXCALC_PORTABLE, there is no chunk path.
 #pragma once
 
+#include "solver/isa/target.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,14 +20,10 @@ struct chunk_classes {
 
 inline constexpr size_t chunk_bytes = 64;
 
-// Whether classify_chunk and the chunk read may be called on this machine
-// (AVX2, BMI1, BMI2 and popcnt).
-bool chunk_classes_available();
+// The classification of a chunk is kernels().classify_chunk, where the row
+// in use has one (kernel_table.h).
 
-// REQUIRES: chunk_classes_available(), and chunk_bytes readable at p.
-chunk_classes classify_chunk(const unsigned char* p);
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+#if MXCALC_X86_VARIANTS
 // classify_chunk's body, for the chunk read's loops to take in: called out
 // of line, the blocks of long numbers read 12 % slower.
 namespace chunk_detail {
@@ -34,7 +32,7 @@ namespace chunk_detail {
 typedef signed char bytes32 __attribute__((vector_size(32)));
 typedef char movemask_input __attribute__((vector_size(32)));
 
-__attribute__((target("avx2"), always_inline)) inline uint64_t mask_of(bytes32 lo, bytes32 hi) {
+MXCALC_AVX2_INLINE uint64_t mask_of(bytes32 lo, bytes32 hi) {
   auto low = static_cast<uint32_t>(__builtin_ia32_pmovmskb256((movemask_input)lo));
   auto high = static_cast<uint32_t>(__builtin_ia32_pmovmskb256((movemask_input)hi));
   return low | (uint64_t{high} << 32);
@@ -42,8 +40,7 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t mask_of(bytes32 l
 
 }  // namespace chunk_detail
 
-__attribute__((target("avx2"), always_inline)) inline chunk_classes classify_chunk_inline(
-    const unsigned char* p) {
+MXCALC_AVX2_INLINE chunk_classes classify_chunk_inline(const unsigned char* p) {
   using chunk_detail::bytes32;
   using chunk_detail::mask_of;
   bytes32 lo, hi;
@@ -58,9 +55,5 @@ __attribute__((target("avx2"), always_inline)) inline chunk_classes classify_chu
   return c;
 }
 #endif
-
-// The set bits of x (std::popcount is a library call on baseline x86-64).
-// REQUIRES: chunk_classes_available().
-int chunk_bit_count(uint64_t x);
 
 }  // namespace mxcalc

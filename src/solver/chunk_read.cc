@@ -1,6 +1,7 @@
 #include "solver/chunk_read.h"
+#include "solver/isa/target.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+#if MXCALC_X86_VARIANTS
 
 #include <immintrin.h>
 
@@ -10,7 +11,7 @@
 #include <iterator>
 
 #include "solver/chunk_classes.h"
-#include "solver/cpu_features.h"
+#include "solver/isa/variants.h"
 #include "solver/prefault.h"
 
 namespace mxcalc {
@@ -147,8 +148,6 @@ bool dense_reads_ready() {
   return true;
 }
 
-#define MXCALC_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline)) inline
-
 template <typename T>
 const __m128i* lane_at(const T* p) {
   return reinterpret_cast<const __m128i*>(p);
@@ -156,7 +155,7 @@ const __m128i* lane_at(const T* p) {
 
 // Digits (ASCII) paired into 16-bit lanes, then into 32-bit lanes: each four
 // bytes, the first the most significant, give the value of their low nibbles.
-MXCALC_AVX2 __m256i four_digit_groups(__m256i digits) {
+MXCALC_AVX2_INLINE __m256i four_digit_groups(__m256i digits) {
   digits = _mm256_and_si256(digits, _mm256_set1_epi8(0x0F));
   __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
   return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));           // 100, 1
@@ -164,9 +163,9 @@ MXCALC_AVX2 __m256i four_digit_groups(__m256i digits) {
 
 // Four numbers of up to four digits: the first two in the 12 bytes at a,
 // whose digit mask there is mask_a, the others in those at b (mask_b).
-MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a,
-                                      const unsigned char* b, uint32_t mask_b,
-                                      const conversion_tables& t) {
+MXCALC_AVX2_INLINE __m128i four_short_values(const unsigned char* a, uint32_t mask_a,
+                                             const unsigned char* b, uint32_t mask_b,
+                                             const conversion_tables& t) {
   __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
   __m256i control =
       _mm256_loadu2_m128i(lane_at(t.two_short[mask_b >> 1]), lane_at(t.two_short[mask_a >> 1]));
@@ -177,8 +176,9 @@ MXCALC_AVX2 __m128i four_short_values(const unsigned char* a, uint32_t mask_a,
 // The numbers of len_a digits at a and len_b digits at b (each up to 16),
 // reduced to 32 bits, in the low halves of the 64-bit lanes 0 and 2: below
 // 10^16 each fits in 64 bits, so it wraps as the digit-by-digit read does.
-MXCALC_AVX2 __m256i two_long_values(const unsigned char* a, unsigned len_a, const unsigned char* b,
-                                    unsigned len_b, const conversion_tables& t) {
+MXCALC_AVX2_INLINE __m256i two_long_values(const unsigned char* a, unsigned len_a,
+                                           const unsigned char* b, unsigned len_b,
+                                           const conversion_tables& t) {
   __m256i x = _mm256_loadu2_m128i(lane_at(b), lane_at(a));
   __m256i control =
       _mm256_loadu2_m128i(lane_at(t.right_aligned[len_b]), lane_at(t.right_aligned[len_a]));
@@ -193,8 +193,9 @@ MXCALC_AVX2 __m256i two_long_values(const unsigned char* a, unsigned len_a, cons
 // starts and ends, each up to 16 digits; takes them from both and sets
 // *last_end. Unless whole, fewer may be left: empty numbers fill the group.
 template <bool whole>
-MXCALC_AVX2 __m128i four_long_values(const unsigned char* p, uint64_t& starts, uint64_t& ends,
-                                     unsigned* last_end, const conversion_tables& t) {
+MXCALC_AVX2_INLINE __m128i four_long_values(const unsigned char* p, uint64_t& starts,
+                                            uint64_t& ends, unsigned* last_end,
+                                            const conversion_tables& t) {
   unsigned start[4], len[4];
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
@@ -213,7 +214,7 @@ MXCALC_AVX2 __m128i four_long_values(const unsigned char* p, uint64_t& starts, u
 }
 
 // Bit k: whether the k-th set bit of starts is set in negative too.
-MXCALC_AVX2 uint32_t signs_in_order(uint64_t negative, uint64_t starts) {
+MXCALC_AVX2_INLINE uint32_t signs_in_order(uint64_t negative, uint64_t starts) {
   uint32_t signs = 0;
   for (; negative != 0; negative &= negative - 1) {
     signs |= 1u << __builtin_popcountll(starts & ((negative & (0 - negative)) - 1));
@@ -221,8 +222,8 @@ MXCALC_AVX2 uint32_t signs_in_order(uint64_t negative, uint64_t starts) {
   return signs;
 }
 
-MXCALC_AVX2 void store_with_signs(int32_t* out, __m128i values, uint32_t signs,
-                                  const conversion_tables& t) {
+MXCALC_AVX2_INLINE void store_with_signs(int32_t* out, __m128i values, uint32_t signs,
+                                         const conversion_tables& t) {
   __m128i sign_mask = _mm_load_si128(lane_at(t.sign_masks[signs & 15]));
   values = _mm_sub_epi32(_mm_xor_si128(values, sign_mask), sign_mask);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
@@ -241,9 +242,9 @@ inline uint64_t five_digit_runs(uint64_t digits) {
 // scratch, three to a lane); sets *last_end. False, with nothing written,
 // where the numbers of a lane do not lie within 16 bytes.
 template <int per_lane>
-MXCALC_AVX2 bool short_values_in_lanes(const unsigned char* p, uint64_t digits, uint64_t starts,
-                                       uint64_t ends, uint32_t signs, int32_t* out,
-                                       unsigned* last_end) {
+MXCALC_AVX2_INLINE bool short_values_in_lanes(const unsigned char* p, uint64_t digits,
+                                              uint64_t starts, uint64_t ends, uint32_t signs,
+                                              int32_t* out, unsigned* last_end) {
   static_assert(per_lane == 3 || per_lane == 4);
   unsigned first[4], span[4], wide = 0;
 #pragma GCC unroll 4
@@ -287,9 +288,10 @@ MXCALC_AVX2 bool short_values_in_lanes(const unsigned char* p, uint64_t digits, 
 // Unless checked, every group is known to be such (no number of five digits
 // or more, no five bytes between two numbers).
 template <bool checked>
-MXCALC_AVX2 int short_groups(const unsigned char* p, uint64_t digits, uint64_t long_runs,
-                             uint32_t signs, int groups, int32_t* out, uint64_t& starts,
-                             uint64_t& ends, unsigned& last_end, const conversion_tables& t) {
+MXCALC_AVX2_INLINE int short_groups(const unsigned char* p, uint64_t digits, uint64_t long_runs,
+                                    uint32_t signs, int groups, int32_t* out, uint64_t& starts,
+                                    uint64_t& ends, unsigned& last_end,
+                                    const conversion_tables& t) {
   build_short_controls();
   int g = 0;
   for (; g < groups; ++g) {
@@ -324,9 +326,9 @@ MXCALC_AVX2 int short_groups(const unsigned char* p, uint64_t digits, uint64_t l
 // and last digits are the set bits of starts and ends, each over the set bits
 // of digits and at most 16 digits long, into out; negates the k-th when bit k
 // of signs is set. Returns the byte after the last one's last digit.
-MXCALC_AVX2 unsigned convert_groups(const unsigned char* p, uint64_t digits, uint64_t starts,
-                                    uint64_t ends, uint32_t signs, int groups, int32_t* out,
-                                    const conversion_tables& t) {
+MXCALC_AVX2_INLINE unsigned convert_groups(const unsigned char* p, uint64_t digits, uint64_t starts,
+                                           uint64_t ends, uint32_t signs, int groups, int32_t* out,
+                                           const conversion_tables& t) {
   uint64_t long_runs = five_digit_runs(digits);
   unsigned last_end = 0;
   int g = 0;
@@ -366,7 +368,7 @@ struct number_place {
   unsigned start, len;
 };
 
-MXCALC_AVX2 number_place take_place(uint64_t& starts, uint64_t& ends, unsigned run_on) {
+MXCALC_AVX2_INLINE number_place take_place(uint64_t& starts, uint64_t& ends, unsigned run_on) {
   unsigned first = static_cast<unsigned>(std::countr_zero(starts));
   unsigned last = ends != 0 ? static_cast<unsigned>(std::countr_zero(ends)) : 63 + run_on;
   starts &= starts - 1;
@@ -374,8 +376,8 @@ MXCALC_AVX2 number_place take_place(uint64_t& starts, uint64_t& ends, unsigned r
   return {first, last - first + 1};
 }
 
-MXCALC_AVX2 __m256i two_placed(const unsigned char* b, number_place x, number_place y,
-                               const conversion_tables& t) {
+MXCALC_AVX2_INLINE __m256i two_placed(const unsigned char* b, number_place x, number_place y,
+                                      const conversion_tables& t) {
   return two_long_values(b + x.start, x.len, b + y.start, y.len, t);
 }
 
@@ -388,8 +390,9 @@ MXCALC_AVX2 __m256i two_placed(const unsigned char* b, number_place x, number_pl
 // c is the first block's classes. Reads 2 * chunk_bytes + 16 bytes from each
 // block; writes up to 10 values.
 template <bool fast_pext>
-MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, chunk_classes c, size_t available,
-                                       int32_t* out, size_t room, const conversion_tables& t) {
+MXCALC_AVX2_INLINE chunk_run read_long_blocks(const unsigned char* p, chunk_classes c,
+                                              size_t available, int32_t* out, size_t room,
+                                              const conversion_tables& t) {
   chunk_run run;
   constexpr size_t window = 2 * chunk_bytes + 16;  // a block, the next, a lane's load past it
   uint64_t digit_before = 0;                       // bit 0: the block before ends in a digit
@@ -457,8 +460,8 @@ MXCALC_AVX2 chunk_run read_long_blocks(const unsigned char* p, chunk_classes c, 
 // for its registers and tests. Stops before a chunk with anything else, a
 // sign without its digit, a number of five digits or more, or fewer than
 // twelve numbers that end in it (the last may go on in the next).
-MXCALC_AVX2 chunk_run read_short_chunks(const unsigned char* p, size_t available, int32_t* out,
-                                        size_t room) {
+MXCALC_AVX2_INLINE chunk_run read_short_chunks(const unsigned char* p, size_t available,
+                                               int32_t* out, size_t room) {
   chunk_run run;
   while (available - run.bytes >= chunk_window && room - run.values >= chunk_value_room) {
     const unsigned char* chunk = p + run.bytes;
@@ -487,10 +490,8 @@ MXCALC_AVX2 chunk_run read_short_chunks(const unsigned char* p, size_t available
 }
 
 template <bool fast_pext>
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const unsigned char* p,
-                                                                           size_t available,
-                                                                           int32_t* out,
-                                                                           size_t room) {
+MXCALC_AVX2_TARGET chunk_run read_chunks_with(const unsigned char* p, size_t available,
+                                              int32_t* out, size_t room) {
   const conversion_tables& t = built_tables();
   chunk_run run;
   while (available - run.bytes >= chunk_window && room - run.values >= chunk_value_room) {
@@ -551,9 +552,13 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) chunk_run read_chunks_with(const
 
 }  // namespace
 
-chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room) {
-  return !this_cpu().slow_pdep_pext ? read_chunks_with<true>(p, available, out, room)
-                                    : read_chunks_with<false>(p, available, out, room);
+chunk_run read_chunks_avx2(const unsigned char* p, size_t available, int32_t* out, size_t room) {
+  return read_chunks_with<true>(p, available, out, room);
+}
+
+chunk_run read_chunks_avx2_slow_pdep(const unsigned char* p, size_t available, int32_t* out,
+                                     size_t room) {
+  return read_chunks_with<false>(p, available, out, room);
 }
 
 void set_chunks_before_dense_reads(int chunks) {
@@ -565,10 +570,6 @@ void set_chunks_before_dense_reads(int chunks) {
 #else
 
 namespace mxcalc {
-
-chunk_run read_chunks(const unsigned char*, size_t, int32_t*, size_t) {
-  return {};
-}
 
 void set_chunks_before_dense_reads(int) {}
 

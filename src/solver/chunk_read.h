@@ -3,7 +3,8 @@
 // ones (up to four digits) from one shuffle, longer ones (up to sixteen digits)
 // two per 256-bit register. Where a chunk holds few numbers, most likely long
 // ones, the chunks that follow lie at fixed 64-byte steps and each takes the
-// numbers that start in it. Only where chunk_classes_available().
+// numbers that start in it. The rows of the kernel table that have it give
+// it as read_chunks (kernel_table.h).
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@ struct chunk_run {
 // without its digit, a longer number): the value-by-value read takes over
 // there. p[-1] is not a digit or a sign. Keeps in step with read_int; the
 // equivalence test is BlockEdges.EveryTokenAtEveryOffsetOfNarrowAndWideWindows.
-// REQUIRES: chunk_classes_available().
-chunk_run read_chunks(const unsigned char* p, size_t available, int32_t* out, size_t room);
+using chunk_reader = chunk_run (*)(const unsigned char* p, size_t available, int32_t* out,
+                                   size_t room);
 
 // Chunks of short numbers are read twelve or sixteen at a time, three or four
 // to a 16-byte lane, once this many such chunks have been read two to 12

@@ -1,6 +1,7 @@
 #include "solver/cpu_features.h"
+#include "solver/isa/target.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MXCALC_HAS_CPUID
 #include <cpuid.h>
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace mxcalc {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MXCALC_HAS_CPUID
 
 // XCR0: bits 1 and 2, whether the system saves SSE and AVX state on a switch.
 uint64_t enabled_state() {

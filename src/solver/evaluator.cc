@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "solver/expression_tokens.h"
+#include "solver/kernel_table.h"
 #include "solver/kernels.h"
 #include "solver/square_sum.h"
 #include "solver/status.h"
@@ -223,10 +224,10 @@ void release_value(eval_value& v) {
 }
 
 int eval_sum(byte_source& in, eval_value* out) {
-  if (int n = uniform_square_size(); n > 0) {
+  if (int n = uniform_square_size(); n > 0 && kernels().eval_square_sum != nullptr) {
     byte_cursor at = cursor_of(in);
     int32_t* values = nullptr;
-    int status = eval_square_sum(at, n, &values);
+    int status = kernels().eval_square_sum(at, n, &values);
     sync(at);
     if (status != status_ok) return status;
     out->value = matrix_t{values, n, n, 0};

@@ -1,5 +1,7 @@
 #include "solver/kernels.h"
 
+#include "solver/kernel_table.h"
+
 namespace mxcalc {
 
 // The sign is applied as (b ^ mask) - mask, mask all ones to negate: no branch
@@ -22,7 +24,7 @@ void negate_elements(uint32_t* x, size_t n) {
 
 void multiply_add(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k, size_t n,
                   product_mode mode) {
-  best_kernel()(a, b, c, m, k, n, mode);
+  kernels().product(a, b, c, m, k, n, mode);
 }
 
 }  // namespace mxcalc

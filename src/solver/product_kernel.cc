@@ -1,25 +1,16 @@
 // A register-tiled product: b is packed a panel of 16 columns at a time, and a
 // 6 x 16 tile of c stays in twelve 8-lane registers while the inner index runs.
 // The same body is compiled twice on x86-64, for the baseline and for AVX2,
-// and chosen at run time; elsewhere (arm64 has NEON at baseline) only once.
+// each a row of the kernel table; elsewhere (arm64 has NEON at baseline) once.
 #include "solver/product_kernel.h"
+#include "solver/isa/target.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "solver/cpu_features.h"
+#include "solver/isa/variants.h"
 #include "solver/product_tiles.h"
-#include "solver/short_product.h"
-
-// MXCALC_PORTABLE (the build option of that name) keeps every ISA-specific
-// variant out, so that the portable code is what runs on any machine.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
-#define MXCALC_HAVE_AVX2_KERNEL 1
-#define MXCALC_TARGET_AVX2 __attribute__((target("avx2")))
-#else
-#define MXCALC_HAVE_AVX2_KERNEL 0
-#endif
 
 namespace mxcalc {
 
@@ -222,17 +213,12 @@ __attribute__((noinline)) void large_portable(const uint32_t* a, const uint32_t*
   large_body(a, b, c, m, k, n, mode, portable_tiles);
 }
 
-#if MXCALC_HAVE_AVX2_KERNEL
-MXCALC_TARGET_AVX2 __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
+#if MXCALC_X86_VARIANTS
+MXCALC_AVX2_TARGET __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
                                                              uint32_t* c, size_t m, size_t k,
                                                              size_t n, product_mode mode) {
-  if (multiply_add_short(a, b, c, m, k, n, mode)) return;
+  if (int16_product_avx2(a, b, c, m, k, n, mode)) return;
   large_body(a, b, c, m, k, n, mode, true);
-}
-
-MXCALC_TARGET_AVX2 void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
-                                          size_t m, size_t k, size_t n, product_mode mode) {
-  narrow_first<large_avx2>(a, b, c, m, k, n, mode);
 }
 #endif
 
@@ -243,19 +229,11 @@ void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, si
   narrow_first<large_portable>(a, b, c, m, k, n, mode);
 }
 
-product_kernel avx2_kernel() {
-#if MXCALC_HAVE_AVX2_KERNEL
-  if (this_cpu().avx2) return multiply_add_avx2;
+#if MXCALC_X86_VARIANTS
+MXCALC_AVX2_TARGET void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
+                                          size_t m, size_t k, size_t n, product_mode mode) {
+  narrow_first<large_avx2>(a, b, c, m, k, n, mode);
+}
 #endif
-  return nullptr;
-}
-
-product_kernel best_kernel() {
-  static const product_kernel chosen = [] {
-    product_kernel avx2 = avx2_kernel();
-    return avx2 != nullptr ? avx2 : multiply_add_portable;
-  }();
-  return chosen;
-}
 
 }  // namespace mxcalc

@@ -14,15 +14,7 @@ enum class product_mode { overwrite, add, subtract };
 using product_kernel = void (*)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                 size_t k, size_t n, product_mode mode);
 
-// The portable kernel: baseline instructions only.
-void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
-                           size_t n, product_mode mode);
-
-// The AVX2 kernel, or nullptr where it is not built or the processor lacks
-// AVX2.
-product_kernel avx2_kernel();
-
-// The fastest kernel this processor runs, chosen once.
-product_kernel best_kernel();
+// The kernels themselves are rows of the kernel table (kernel_table.h):
+// kernels().product.
 
 }  // namespace mxcalc

@@ -1,8 +1,10 @@
-// Every product kernel this machine runs, against the plain triple loop in the
-// order row, column, inner index, at sizes around the tile edges.
+// The products of every kernel row this machine runs, against the plain
+// triple loop in the order row, column, inner index, at sizes around the tile
+// edges.
 #include "solver/product_kernel.h"
 
-#include "solver/short_product.h"
+#include "solver/cpu_features.h"
+#include "solver/kernel_table.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +30,9 @@ std::vector<uint32_t> plain_product(const std::vector<uint32_t>& a, const std::v
   return c;
 }
 
-std::vector<std::pair<std::string, product_kernel>> kernels() {
-  std::vector<std::pair<std::string, product_kernel>> all{{"portable", multiply_add_portable}};
-  if (product_kernel avx2 = avx2_kernel()) all.emplace_back("avx2", avx2);
+std::vector<std::pair<std::string, product_kernel>> product_rows() {
+  std::vector<std::pair<std::string, product_kernel>> all;
+  for (const kernel_row* row : available_kernel_rows()) all.emplace_back(row->name, row->product);
   return all;
 }
 
@@ -43,7 +45,7 @@ std::vector<uint32_t> random_words(std::mt19937& rng, size_t count) {
 TEST(ProductKernel, EveryKernelEqualsThePlainLoop) {
   const size_t sizes[] = {1, 2, 5, 6, 7, 8, 12, 15, 16, 17, 31, 33, 64, 67};
   std::mt19937 rng(7);
-  for (const auto& [name, kernel] : kernels()) {
+  for (const auto& [name, kernel] : product_rows()) {
     for (size_t m : sizes)
       for (size_t n : sizes)
         for (size_t k : {size_t{1}, size_t{3}, size_t{4}, size_t{8}, size_t{16}, size_t{45}}) {
@@ -70,7 +72,7 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
   } shapes[] = {{1, 300, 1},   {1, 1, 300}, {300, 1, 1}, {1, 200, 301}, {301, 200, 1},
                 {97, 130, 41}, {0, 0, 0},   {0, 7, 9},   {9, 7, 0},     {9, 0, 9}};
   std::mt19937 rng(11);
-  for (const auto& [name, kernel] : kernels()) {
+  for (const auto& [name, kernel] : product_rows()) {
     for (const auto& s : shapes) {
       SCOPED_TRACE(name + " " + std::to_string(s.m) + "x" + std::to_string(s.k) + "x" +
                    std::to_string(s.n));
@@ -83,15 +85,6 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
       ASSERT_EQ(c, expected);
     }
   }
-}
-
-bool short_products_run_here() {
-#if defined(__x86_64__) && !defined(MXCALC_PORTABLE)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
 }
 
 // Values of 16 bits, the extremes often: -32768 * -32768 twice is 2^31,
@@ -122,13 +115,14 @@ TEST(ProductKernel, ShortValuesGiveThePlainLoopsProducts) {
                      std::to_string(static_cast<int>(mode)));
         auto c = random_words(rng, s.m * s.n);
         auto expected = plain_product(a, b, c, s.m, s.k, s.n, mode);
-        auto direct = c;
-        ASSERT_EQ(multiply_add_short(a.data(), b.data(), direct.data(), s.m, s.k, s.n, mode),
-                  short_products_run_here());
-        if (short_products_run_here()) {
-          ASSERT_EQ(direct, expected);
+        for (const kernel_row* row : available_kernel_rows()) {
+          if (row->int16_product == nullptr) continue;
+          auto direct = c;
+          ASSERT_TRUE(row->int16_product(a.data(), b.data(), direct.data(), s.m, s.k, s.n, mode))
+              << row->name;
+          ASSERT_EQ(direct, expected) << row->name;
         }
-        for (const auto& [name, kernel] : kernels()) {
+        for (const auto& [name, kernel] : product_rows()) {
           auto through_kernel = c;
           kernel(a.data(), b.data(), through_kernel.data(), s.m, s.k, s.n, mode);
           ASSERT_EQ(through_kernel, expected) << name;
@@ -154,11 +148,17 @@ TEST(ProductKernel, OneWideValueTurnsTheShortProductDown) {
         factor[positions[where]] = wide;
         auto c = random_words(rng, m * n);
         auto expected = plain_product(a, b, c, m, k, n, product_mode::add);
-        auto untouched = c;
-        ASSERT_FALSE(multiply_add_short(a.data(), b.data(), c.data(), m, k, n, product_mode::add));
-        ASSERT_EQ(c, untouched);
-        best_kernel()(a.data(), b.data(), c.data(), m, k, n, product_mode::add);
-        ASSERT_EQ(c, expected) << wide << " at " << positions[where] << (in_a ? " of a" : " of b");
+        for (const kernel_row* row : available_kernel_rows()) {
+          auto through = c;
+          if (row->int16_product != nullptr) {
+            ASSERT_FALSE(
+                row->int16_product(a.data(), b.data(), through.data(), m, k, n, product_mode::add));
+            ASSERT_EQ(through, c) << "untouched";
+          }
+          row->product(a.data(), b.data(), through.data(), m, k, n, product_mode::add);
+          ASSERT_EQ(through, expected) << row->name << ": " << wide << " at " << positions[where]
+                                       << (in_a ? " of a" : " of b");
+        }
       }
     }
   }
@@ -177,33 +177,41 @@ TEST(ProductKernel, SixteenBitValuesAreToldFromWiderOnes) {
       for (size_t at : {size_t{0}, count / 2, count - 1}) {
         std::vector<uint32_t> v(count, 5);
         v[at] = one.value;
-        EXPECT_EQ(fits_in_16_bits(v.data(), count), one.fits)
-            << one.value << " at " << at << " of " << count;
+        for (const kernel_row* row : available_kernel_rows()) {
+          EXPECT_EQ(row->fits_in_16_bits(v.data(), count), one.fits)
+              << row->name << ": " << one.value << " at " << at << " of " << count;
+        }
       }
     }
   }
 }
 
-TEST(ProductKernel, TheAvx2KernelIsUsedWhereTheProcessorHasIt) {
-#if defined(MXCALC_PORTABLE)
-  GTEST_SKIP() << "a portable build has no AVX2 kernel";
-#elif defined(__x86_64__)
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no AVX2";
-  ASSERT_NE(avx2_kernel(), nullptr) << "the AVX2 kernel was not built";
-  EXPECT_EQ(best_kernel(), avx2_kernel());
+// The choice, in one place: the first row of the priority order that the
+// processor runs; a row it cannot run is refused, never used.
+TEST(KernelTable, ChoosesTheFirstRowTheProcessorRuns) {
+  std::vector<const kernel_row*> rows = available_kernel_rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_STREQ(rows.back()->name, "portable") << "the portable row runs anywhere, last";
+  const cpu_features& cpu = this_cpu();
+  bool avx2 = cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.popcnt;
+#if defined(__x86_64__) && !defined(MXCALC_PORTABLE)
+  const char* first = !avx2 ? "portable" : cpu.slow_pdep_pext ? "avx2-slow-pdep" : "avx2";
+  EXPECT_STREQ(rows.front()->name, first);
+  EXPECT_EQ(rows.size(), avx2 ? (cpu.slow_pdep_pext ? 2u : 3u) : 1u)
+      << "avx2-slow-pdep runs wherever BMI2 does";
 #else
-  GTEST_SKIP() << "not an x86-64 machine";
+  (void)avx2;
+  EXPECT_EQ(rows.size(), 1u) << "no other row is built";
 #endif
-}
-
-TEST(ProductKernel, APortableBuildRunsThePortableKernel) {
-#if defined(MXCALC_PORTABLE) || !defined(__x86_64__)
-  EXPECT_EQ(avx2_kernel(), nullptr);
-  EXPECT_EQ(best_kernel(), multiply_add_portable);
-#else
-  GTEST_SKIP() << "this build may choose the AVX2 kernel";
-#endif
+  std::string before = kernels().name;
+  EXPECT_EQ(use_kernel_row("no-such-row"), -1);
+  EXPECT_EQ(kernels().name, before) << "a refused row changes nothing";
+  for (const kernel_row* row : rows) {
+    EXPECT_EQ(use_kernel_row(row->name), 0);
+    EXPECT_EQ(&kernels(), row);
+    EXPECT_EQ(row->classify_chunk == nullptr, row->read_chunks == nullptr) << row->name;
+  }
+  use_kernel_row(before);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include "solver/chunk_classes.h"
 #include "solver/chunk_read.h"
 #include "solver/int_reader.h"
+#include "solver/kernel_table.h"
 #include "solver/matrix.h"
 #include "solver/narrow_values.h"
 #include "solver/prefault.h"
 #include "solver/row_check.h"
-#include "solver/short_product.h"
 #include "solver/status.h"
 
 namespace mxcalc {
@@ -147,7 +147,8 @@ int unstage(definition_values& buf) {
 // room without growing.
 int grow(definition_values& buf) {
   if (buf.cap > 0 && 2 * buf.cap >= narrow_from.values &&
-      fits_in_16_bits(reinterpret_cast<const uint32_t*>(buf.data), static_cast<size_t>(buf.size))) {
+      kernels().fits_in_16_bits(reinterpret_cast<const uint32_t*>(buf.data),
+                                static_cast<size_t>(buf.size))) {
     return become_narrow(buf);
   }
   int64_t cap = buf.cap == 0 ? 8 : 2 * buf.cap;
@@ -307,11 +308,11 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
   bool row_ended = false;
   const unsigned char* next_chunk = p;  // where a chunk read is worth trying again
   bool long_numbers = false;            // the word read took more than five bytes for the last one
-  const bool chunks = chunk_classes_available();
+  const chunk_reader read_chunks = kernels().read_chunks;
   while (out < out_end) {
     while (p < end && is_c_space(*p)) ++p;  // consumed, as the careful read would
     if constexpr (std::endian::native == std::endian::little) {
-      if (chunks && p >= next_chunk) {
+      if (read_chunks != nullptr && p >= next_chunk) {
         chunk_run run = read_chunks(p, available(at), out, static_cast<size_t>(out_end - out));
         p += run.bytes;
         out += run.values;
@@ -335,7 +336,7 @@ bool read_row_in_block(byte_source& in, definition_values& buf) {
         if (taken > 0) {
           p += taken;
           ++out;
-          const unsigned char* until = chunks ? next_chunk : end;
+          const unsigned char* until = read_chunks != nullptr ? next_chunk : end;
           if (long_numbers) {
             read_spaced_numbers<true>(p, end, until, out, out_end);
           } else {

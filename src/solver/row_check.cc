@@ -7,6 +7,8 @@
 // row_check_test.cc, against the full reader.
 #include "solver/row_check.h"
 
+#include "solver/kernel_table.h"
+
 #include <bit>
 #include <cstring>
 
@@ -88,8 +90,8 @@ int scan_word(row_state& st, const unsigned char* p, int* used) {
 // Sixty-four bytes at p, with the byte after them: scan_word on bitmaps, and
 // every row end among them from the same bitmaps (the rows of small
 // matrices are a few bytes each).
-int scan_chunk(row_state& st, const unsigned char* p, int* used) {
-  chunk_classes c = classify_chunk(p);
+int scan_chunk(row_state& st, const unsigned char* p, int* used, const kernel_row& k) {
+  chunk_classes c = k.classify_chunk(p);
   uint64_t ends = ~(c.digits | c.signs | c.spaces);
   uint64_t starts = c.digits & ~((c.digits << 1) | (st.after_digit ? 1u : 0u));
   uint64_t next_digits = (c.digits >> 1) | (is_digit(p[chunk_bytes]) ? uint64_t{1} << 63 : 0);
@@ -99,7 +101,7 @@ int scan_chunk(row_state& st, const unsigned char* p, int* used) {
     uint64_t end = ends & ahead & (0 - (ends & ahead));  // the next one, if any
     uint64_t before_end = end == 0 ? ahead : (end - 1) & ahead;
     if (bad_signs & before_end) return -1;
-    st.count += chunk_bit_count(starts & before_end);
+    st.count += k.chunk_bit_count(starts & before_end);
     st.after_sign = false;  // a sign in the last byte has its digit in p[64]
     if (end == 0) {
       *used = chunk_bytes;
@@ -124,10 +126,11 @@ int check_rows(byte_source& in, int64_t* cols, int64_t* rows) {
     int done = 0;
     constexpr bool little_endian = std::endian::native == std::endian::little;
     // scan_chunk reads sixty-four bytes and the one after them.
-    const bool chunks = chunk_classes_available();
-    while (chunks && done == 0 && !st.after_sign && available(in) > chunk_bytes) {
+    const kernel_row& k = kernels();
+    while (k.classify_chunk != nullptr && done == 0 && !st.after_sign &&
+           available(in) > chunk_bytes) {
       int used = 0;
-      done = scan_chunk(st, in.cur, &used);
+      done = scan_chunk(st, in.cur, &used, k);
       in.cur += used;
     }
     // scan_word reads eight bytes and the one after them.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel_rows.h"
+
 #include <random>
 #include <string>
 
@@ -14,6 +16,9 @@
 using namespace mxcalc;
 
 namespace {
+
+struct RowCheck : mxcalc_test::KernelRowTest {};
+MXCALC_ON_EVERY_KERNEL_ROW(RowCheck);
 
 // The outcome of the full reader on "A=[" + body + "\n\nA\n": "[]" shape or
 // status, compared through the solver's own output.
@@ -39,7 +44,7 @@ std::string checked_shape(const std::string& body, size_t chunk) {
   return std::to_string(rows) + "x" + std::to_string(cols);
 }
 
-TEST(RowCheck, AgreesWithTheFullReader) {
+TEST_P(RowCheck, AgreesWithTheFullReader) {
   const char* bodies[] = {
       "1 2]",
       "1 2; 3 4]",
@@ -81,7 +86,7 @@ TEST(RowCheck, AgreesWithTheFullReader) {
   }
 }
 
-TEST(RowCheck, AgreesWithTheFullReaderOnRandomBodies) {
+TEST_P(RowCheck, AgreesWithTheFullReaderOnRandomBodies) {
   std::mt19937 rng(17);
   const std::string alphabet = "0123456789  +-;;\t\n\r]x";
   for (int i = 0; i < 20000; ++i) {

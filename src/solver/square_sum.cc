@@ -1,14 +1,15 @@
 #include "solver/square_sum.h"
+#include "solver/isa/target.h"
 
-#include "solver/cpu_features.h"
 #include "solver/expression_tokens.h"
+#include "solver/isa/variants.h"
 #include "solver/matrix.h"
 #include "solver/status.h"
 
 // On x86-64 only with AVX2: the baseline has no 32-bit vector multiply.
 // Elsewhere (arm64 NEON) the same code at the baseline.
-#if defined(__x86_64__) && !defined(MXCALC_PORTABLE) && (defined(__GNUC__) || defined(__clang__))
-#define MXCALC_SQUARE_TARGET __attribute__((target("avx2")))
+#if MXCALC_X86_VARIANTS
+#define MXCALC_SQUARE_TARGET MXCALC_AVX2_TARGET
 #define MXCALC_SQUARE_SUM 1
 #elif !defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MXCALC_SQUARE_TARGET
@@ -167,9 +168,6 @@ MXCALC_SQUARE_TARGET int square_sum(byte_cursor& in, square4* sum) {
 }  // namespace
 
 int uniform_square_size() {
-#if defined(__x86_64__)
-  if (!this_cpu().avx2) return 0;
-#endif
   int n = 0;
   for (int letter = 0; letter < 26; ++letter) {
     const matrix_t* m = find_matrix('A' + letter);
@@ -181,7 +179,7 @@ int uniform_square_size() {
   return n;
 }
 
-int eval_square_sum(byte_cursor& in, int n, int32_t** out) {
+MXCALC_SQUARE_TARGET int eval_square_sum_vector(byte_cursor& in, int n, int32_t** out) {
   pad_factors(n);
   square4 sum;
   if (square_sum(in, &sum) != status_ok) return status_invalid;
@@ -201,10 +199,14 @@ int uniform_square_size() {
   return 0;
 }
 
-int eval_square_sum(byte_cursor&, int, int32_t**) {
-  return status_invalid;
-}
-
 #endif
+
+square_sum_function portable_square_sum() {
+#if MXCALC_SQUARE_SUM && !MXCALC_X86_VARIANTS
+  return eval_square_sum_vector;
+#else
+  return nullptr;
+#endif
+}
 
 }  // namespace mxcalc

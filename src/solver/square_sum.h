@@ -11,14 +11,14 @@
 
 namespace mxcalc {
 
-// n when every first definition in the table is n x n for one n from 1 to 4
-// and this machine runs the evaluation below; else 0.
+// n when every first definition in the table is n x n for one n from 1 to 4;
+// else 0.
 int uniform_square_size();
 
-// Evaluates the rest of the input, the whole expression, as eval_sum does.
-// Returns 0 and sets *out to the n x n result, a buffer of its own;
-// status_invalid on invalid input; status_no_memory.
-// REQUIRES: n == uniform_square_size() > 0.
-int eval_square_sum(byte_cursor& in, int n, int32_t** out);
+// The evaluation is kernels().eval_square_sum, where the row in use has one
+// (kernel_table.h): it evaluates the rest of the input, the whole
+// expression, as eval_sum does, and returns 0 and sets *out to the n x n
+// result, a buffer of its own; status_invalid on invalid input;
+// status_no_memory. It needs n == uniform_square_size() > 0.
 
 }  // namespace mxcalc

@@ -1,18 +1,18 @@
-#include "solver/short_product.h"
+// The 16-bit product: pmaddwd multiplies sixteen pairs of 16-bit values and
+// adds them two by two in one instruction, twice the work of a 32-bit
+// multiply, for the products whose factors all fit in 16 bits.
+#include "solver/isa/target.h"
+#include "solver/isa/variants.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "solver/cpu_features.h"
 #include "solver/matrix.h"
 #include "solver/product_tiles.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
-#define MXCALC_HAVE_SHORT_PRODUCT 1
+#if MXCALC_X86_VARIANTS
 #include <immintrin.h>
-#else
-#define MXCALC_HAVE_SHORT_PRODUCT 0
 #endif
 
 namespace mxcalc {
@@ -22,21 +22,18 @@ namespace {
 // A value of 16 bits, v + 2^15 taken mod 2^32, is below 2^16.
 constexpr uint32_t short_bias = 0x8000;
 
-bool fits_plain(const uint32_t* v, size_t count) {
+}  // namespace
+
+bool fits_in_16_bits_portable(const uint32_t* v, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if ((v[i] + short_bias) >> 16 != 0) return false;
   }
   return true;
 }
 
-}  // namespace
-
-#if MXCALC_HAVE_SHORT_PRODUCT
+#if MXCALC_X86_VARIANTS
 
 namespace {
-
-#define MXCALC_AVX2 __attribute__((target("avx2")))
-#define MXCALC_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // Below this many multiply-adds the checks and the copies cost more than the
 // faster multiplies save.
@@ -44,7 +41,9 @@ constexpr size_t min_short_product = size_t{64} * 64 * 64;
 
 // Checks 1024 values at a time, so that a matrix of large values is turned
 // down after its first few.
-MXCALC_AVX2 bool fits_avx2(const uint32_t* v, size_t count) {
+}  // namespace
+
+MXCALC_AVX2_TARGET bool fits_in_16_bits_avx2(const uint32_t* v, size_t count) {
   const __m256i bias = _mm256_set1_epi32(short_bias);
   size_t i = 0;
   while (count - i >= 8) {
@@ -56,12 +55,15 @@ MXCALC_AVX2 bool fits_avx2(const uint32_t* v, size_t count) {
     }
     if (!_mm256_testz_si256(high, high)) return false;
   }
-  return fits_plain(v + i, count - i);
+  return fits_in_16_bits_portable(v + i, count - i);
 }
+
+namespace {
 
 // a's rows in 16 bits, each padded with a zero to an even length, so that
 // the values at p and p + 1 (p even) are one 32-bit word.
-MXCALC_AVX2 void pack_rows(const uint32_t* a, size_t m, size_t k, size_t padded_k, int16_t* to) {
+MXCALC_AVX2_TARGET void pack_rows(const uint32_t* a, size_t m, size_t k, size_t padded_k,
+                                  int16_t* to) {
   for (size_t i = 0; i < m; ++i) {
     for (size_t p = 0; p < k; ++p) to[i * padded_k + p] = static_cast<int16_t>(a[i * k + p]);
     if (padded_k > k) to[i * padded_k + k] = 0;
@@ -174,8 +176,9 @@ MXCALC_AVX2_INLINE void short_tile_rows(size_t h, const int16_t* a, size_t lda,
   }
 }
 
-MXCALC_AVX2 void short_body(const int16_t* a16, size_t padded_k, const uint32_t* b, uint32_t* c,
-                            size_t m, size_t k, size_t n, bool subtract, int16_t* panel) {
+MXCALC_AVX2_TARGET void short_body(const int16_t* a16, size_t padded_k, const uint32_t* b,
+                                   uint32_t* c, size_t m, size_t k, size_t n, bool subtract,
+                                   int16_t* panel) {
   size_t pairs = padded_k / 2;
   uint32_t edge[tile_rows * tile_cols];
   for (size_t j0 = 0; j0 < n; j0 += tile_cols) {
@@ -199,14 +202,10 @@ MXCALC_AVX2 void short_body(const int16_t* a16, size_t padded_k, const uint32_t*
 
 }  // namespace
 
-bool fits_in_16_bits(const uint32_t* v, size_t count) {
-  return this_cpu().avx2 ? fits_avx2(v, count) : fits_plain(v, count);
-}
-
-bool multiply_add_short(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                         size_t n, product_mode mode) {
-  if (m * k * n < min_short_product || n < 8 || !this_cpu().avx2) return false;
-  if (!fits_avx2(a, m * k) || !fits_avx2(b, k * n)) return false;
+  if (m * k * n < min_short_product || n < 8) return false;
+  if (!fits_in_16_bits_avx2(a, m * k) || !fits_in_16_bits_avx2(b, k * n)) return false;
   size_t padded_k = k + (k & 1);
   // Two values a word: a large left factor gets huge pages as results do.
   auto* a16 = reinterpret_cast<int16_t*>(allocate_elements(static_cast<int64_t>(m * padded_k / 2)));
@@ -220,17 +219,6 @@ bool multiply_add_short(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
   std::free(a16);
   std::free(panel);
   return ready;
-}
-
-#else
-
-bool fits_in_16_bits(const uint32_t* v, size_t count) {
-  return fits_plain(v, count);
-}
-
-bool multiply_add_short(const uint32_t*, const uint32_t*, uint32_t*, size_t, size_t, size_t,
-                        product_mode) {
-  return false;
 }
 
 #endif

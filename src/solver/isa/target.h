@@ -1,0 +1,26 @@
+// Which instruction-set variants this build compiles, and the attributes that
+// compile a function for one: the one place that says so. A variant's code is
+// built where its predicate holds; which variant runs is chosen at run time,
+// in one place (kernel_table.h).
+#pragma once
+
+// x86-64 with GCC or Clang, unless the build asks for the portable code only.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MXCALC_PORTABLE)
+#define MXCALC_X86_VARIANTS 1
+#else
+#define MXCALC_X86_VARIANTS 0
+#endif
+
+// Whether cpuid can be asked (a portable build asks too, so that its tests
+// compare with the processor).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MXCALC_HAS_CPUID 1
+#else
+#define MXCALC_HAS_CPUID 0
+#endif
+
+// The avx2 rows' code: AVX2 with BMI1, BMI2 and popcnt, which every processor
+// with AVX2 also has. The inline form is for helpers that take or return
+// vectors, so that no vector crosses a call between differently built code.
+#define MXCALC_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define MXCALC_AVX2_INLINE __attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline)) inline

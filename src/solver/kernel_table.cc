@@ -1,0 +1,66 @@
+#include "solver/kernel_table.h"
+
+#include "solver/isa/target.h"
+#include "solver/isa/variants.h"
+
+namespace mxcalc {
+
+namespace {
+
+bool always(const cpu_features&) {
+  return true;
+}
+
+#if MXCALC_X86_VARIANTS
+bool has_avx2(const cpu_features& cpu) {
+  return cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.popcnt;
+}
+
+// pdep and pext are slow on AMD processors before Zen 3: there the row
+// that does without them comes first.
+bool has_fast_avx2(const cpu_features& cpu) {
+  return has_avx2(cpu) && !cpu.slow_pdep_pext;
+}
+#endif
+
+// In priority order: the first that the processor runs is chosen.
+const kernel_row rows[] = {
+#if MXCALC_X86_VARIANTS
+    {"avx2", has_fast_avx2, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
+     multiply_add_avx2, int16_product_avx2, fits_in_16_bits_avx2, eval_square_sum_vector},
+    {"avx2-slow-pdep", has_avx2, classify_chunk_avx2, chunk_bit_count_avx2,
+     read_chunks_avx2_slow_pdep, multiply_add_avx2, int16_product_avx2, fits_in_16_bits_avx2,
+     eval_square_sum_vector},
+#endif
+    {"portable", always, nullptr, nullptr, nullptr, multiply_add_portable, nullptr,
+     fits_in_16_bits_portable, portable_square_sum()},
+};
+
+const kernel_row* chosen = nullptr;
+
+}  // namespace
+
+std::vector<const kernel_row*> available_kernel_rows() {
+  std::vector<const kernel_row*> available;
+  for (const kernel_row& row : rows) {
+    if (row.runs_on(this_cpu())) available.push_back(&row);
+  }
+  return available;
+}
+
+const kernel_row& kernels() {
+  if (chosen == nullptr) chosen = available_kernel_rows().front();
+  return *chosen;
+}
+
+int use_kernel_row(const std::string& name) {
+  for (const kernel_row* row : available_kernel_rows()) {
+    if (name == row->name) {
+      chosen = row;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+}  // namespace mxcalc
