@@ -62,8 +62,13 @@ std::string shell_word(const std::string& word) {
 
 std::string reproduce_line(const std::vector<std::string>& program, const fs::path& input) {
   std::string line;
-  for (const auto& word : program) line += (line.empty() ? "" : " ") + shell_word(word);
-  return line + " < " + shell_word(input.string());
+  for (const auto& word : program) {
+    if (!line.empty()) line += ' ';
+    line += shell_word(word);
+  }
+  line += " < ";
+  line += shell_word(input.string());
+  return line;
 }
 
 std::string absolute(const std::string& path) {

@@ -34,4 +34,7 @@ using chunk_reader = chunk_run (*)(const unsigned char* p, size_t available, int
 inline constexpr int default_chunks_before_dense_reads = 1 << 14;
 void set_chunks_before_dense_reads(int chunks);
 
+// Counts one such chunk: true once the count set above is used up.
+bool dense_reads_due();
+
 }  // namespace mxcalc

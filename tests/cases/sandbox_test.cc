@@ -156,6 +156,11 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
                 {bin("mxcalc-cases"), "check", "-q", "--report", "json:" + root + "/report.json",
                  "--isolation", GetParam().boxed ? "on" : "off"});
     argv.insert(argv.end(), row.options.begin(), row.options.end());
+    if (!GetParam().boxed && std::string(row.program) == "fork_storm") {
+      // Without the sandbox a user's parallel runs share its process count,
+      // as the manual page says: one storm at a time.
+      argv.insert(argv.end(), {"-j", "1"});
+    }
     if (mxcalc_test::sanitized_build()) argv.insert(argv.end(), {"--memory-limit", "0"});
     argv.insert(argv.end(), {root + "/set", "--", bin(row.program)});
     for (std::string a : row.args) {

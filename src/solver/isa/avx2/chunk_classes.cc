@@ -1,11 +1,9 @@
-#include "solver/chunk_classes.h"
-#include "solver/isa/target.h"
+// The avx2 rows' chunk classification (chunk_classes.h).
+#include "solver/isa/avx2/target_region.h"
 
-#include "solver/isa/variants.h"
+#include "solver/chunk_classes.h"
 
 namespace mxcalc {
-
-#if MXCALC_X86_VARIANTS
 
 MXCALC_AVX2_TARGET chunk_classes classify_chunk_avx2(const unsigned char* p) {
   return classify_chunk_inline(p);
@@ -14,7 +12,5 @@ MXCALC_AVX2_TARGET chunk_classes classify_chunk_avx2(const unsigned char* p) {
 MXCALC_AVX2_TARGET int chunk_bit_count_avx2(uint64_t x) {
   return __builtin_popcountll(x);
 }
-
-#endif
 
 }  // namespace mxcalc

@@ -1,15 +1,15 @@
-// A register-tiled product: b is packed a panel of 16 columns at a time, and a
-// 6 x 16 tile of c stays in twelve 8-lane registers while the inner index runs.
-// The same body is compiled twice on x86-64, for the baseline and for AVX2,
-// each a row of the kernel table; elsewhere (arm64 has NEON at baseline) once.
-#include "solver/product_kernel.h"
-#include "solver/isa/target.h"
+// The register-tiled product's body, written once and compiled into each
+// row's product (isa/portable/product.cc, isa/avx2/product.cc): b is packed
+// a panel of 16 columns at a time, and a 6 x 16 tile of c stays in twelve
+// 8-lane registers while the inner index runs. Every function is inlined
+// into the row's own, so that each is compiled for that row's instructions.
+#pragma once
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "solver/isa/variants.h"
+#include "solver/product_kernel.h"
 #include "solver/product_tiles.h"
 
 namespace mxcalc {
@@ -200,40 +200,6 @@ MXCALC_INLINE void narrow_first(const uint32_t* a, const uint32_t* b, uint32_t* 
   large(a, b, c, m, k, n, mode);
 }
 
-// Baseline x86-64 (SSE2) has no 32-bit vector multiply: emulated 8-lane tiles
-// run at a fifth of the plain loop there. Elsewhere (arm64 NEON) tiles pay.
-#if defined(__x86_64__)
-constexpr bool portable_tiles = false;
-#else
-constexpr bool portable_tiles = true;
-#endif
-
-__attribute__((noinline)) void large_portable(const uint32_t* a, const uint32_t* b, uint32_t* c,
-                                              size_t m, size_t k, size_t n, product_mode mode) {
-  large_body(a, b, c, m, k, n, mode, portable_tiles);
-}
-
-#if MXCALC_X86_VARIANTS
-MXCALC_AVX2_TARGET __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
-                                                             uint32_t* c, size_t m, size_t k,
-                                                             size_t n, product_mode mode) {
-  if (int16_product_avx2(a, b, c, m, k, n, mode)) return;
-  large_body(a, b, c, m, k, n, mode, true);
-}
-#endif
-
 }  // namespace
-
-void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
-                           size_t n, product_mode mode) {
-  narrow_first<large_portable>(a, b, c, m, k, n, mode);
-}
-
-#if MXCALC_X86_VARIANTS
-MXCALC_AVX2_TARGET void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
-                                          size_t m, size_t k, size_t n, product_mode mode) {
-  narrow_first<large_avx2>(a, b, c, m, k, n, mode);
-}
-#endif
 
 }  // namespace mxcalc

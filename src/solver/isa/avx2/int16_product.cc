@@ -1,8 +1,9 @@
 // The 16-bit product: pmaddwd multiplies sixteen pairs of 16-bit values and
 // adds them two by two in one instruction, twice the work of a 32-bit
 // multiply, for the products whose factors all fit in 16 bits.
-#include "solver/isa/target.h"
-#include "solver/isa/variants.h"
+#include "solver/isa/avx2/target_region.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,10 +11,6 @@
 
 #include "solver/matrix.h"
 #include "solver/product_tiles.h"
-
-#if MXCALC_X86_VARIANTS
-#include <immintrin.h>
-#endif
 
 namespace mxcalc {
 
@@ -23,15 +20,6 @@ namespace {
 constexpr uint32_t short_bias = 0x8000;
 
 }  // namespace
-
-bool fits_in_16_bits_portable(const uint32_t* v, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if ((v[i] + short_bias) >> 16 != 0) return false;
-  }
-  return true;
-}
-
-#if MXCALC_X86_VARIANTS
 
 namespace {
 
@@ -220,7 +208,5 @@ bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
   std::free(panel);
   return ready;
 }
-
-#endif
 
 }  // namespace mxcalc

@@ -1,0 +1,12 @@
+// Opens every file of the avx2 folder: the folder is built only where
+// MXCALC_X86_VARIANTS holds (the build's source list says so), and each of
+// its functions is compiled for AVX2 by MXCALC_AVX2_TARGET or
+// MXCALC_AVX2_INLINE.
+#pragma once
+
+#include "solver/isa/target.h"
+#include "solver/isa/variants.h"
+
+#if !MXCALC_X86_VARIANTS
+#error "the avx2 folder is built only for x86-64 with GCC or Clang, without MXCALC_PORTABLE"
+#endif
