@@ -10,6 +10,7 @@
 #include "io/byte_source.h"
 #include "io/output_sink.h"
 #include "solver/solve.h"
+#include "solver/solve_text.h"
 
 static bool is_result_line(const std::string& out) {
   static const std::regex line(R"(\[(-?\d+( -?\d+)*(; -?\d+( -?\d+)*)*)?\]\n)");
@@ -18,15 +19,13 @@ static bool is_result_line(const std::string& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  mxcalc::byte_source in = mxcalc::string_source(input);
-  mxcalc::string_sink out, err;
-  int status = mxcalc::solve(in, out.sink, err.sink);
-  bool ok = status == 0
-                ? err.str().empty() && is_result_line(out.str())
-                : status == 100 && out.str().empty() && err.str() == mxcalc::invalid_input_message;
+  mxcalc::solve_outcome o = mxcalc::solve_text(input);
+  bool ok = o.status == 0
+                ? o.err.empty() && is_result_line(o.out)
+                : o.status == 100 && o.out.empty() && o.err == mxcalc::invalid_input_message;
   if (!ok) {
-    std::fprintf(stderr, "bad outcome: status %d\nout: %s\nerr: %s\n", status, out.str().c_str(),
-                 err.str().c_str());
+    std::fprintf(stderr, "bad outcome: status %d\nout: %s\nerr: %s\n", o.status, o.out.c_str(),
+                 o.err.c_str());
     std::abort();
   }
   return 0;

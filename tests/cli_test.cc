@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generator/generator.h"
+#include "generator/instance_of_seed.h"
 #include "help_text.h"
 #include "run_binary.h"
 
@@ -88,14 +89,6 @@ long long realtime_ns() {
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-std::string instance_for_seed(unsigned seed) {
-  std::srand(seed);
-  mxcalc::draw_source draws = mxcalc::platform_rand();
-  mxcalc::string_sink out;
-  mxcalc::generate_bonus(draws, out.sink);
-  return out.str();
-}
-
 // The first matrix's shape and first value, from draws 27 to 29 of a seed:
 // a cheap test that rules out almost every wrong seed.
 struct first_matrix {
@@ -138,7 +131,7 @@ TEST(Cli, GeneratorWritesTheInstanceOfItsClockSeed) {
   first_matrix wanted = first_matrix_of_text(r.out);
   for (long long t = after; t >= before && !found; --t) {
     unsigned seed = static_cast<unsigned>(t % 1000000000LL);
-    found = first_matrix_of_seed(seed) == wanted && instance_for_seed(seed) == r.out;
+    found = first_matrix_of_seed(seed) == wanted && mxcalc::instance_of_seed(seed) == r.out;
   }
   EXPECT_TRUE(found) << "no seed between the clock readings gives:\n" << r.out;
 }

@@ -11,14 +11,13 @@
 #include "io/output_sink.h"
 #include "reference_model.h"
 #include "solver/solve.h"
+#include "solver/solve_text.h"
 
 namespace mxcalc_test {
 
 inline run_result run_solve(std::string_view input) {
-  mxcalc::byte_source in = mxcalc::string_source(input);
-  mxcalc::string_sink out, err;
-  int status = mxcalc::solve(in, out.sink, err.sink);
-  return {status, out.str(), err.str()};
+  mxcalc::solve_outcome o = mxcalc::solve_text(input);
+  return {o.status, o.out, o.err};
 }
 
 }  // namespace mxcalc_test

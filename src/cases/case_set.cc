@@ -1,27 +1,11 @@
 #include "cases/case_set.h"
 
-#include <cstdlib>
-
-#include "generator/generator.h"
-#include "io/byte_source.h"
-#include "io/output_sink.h"
-#include "solver/solve.h"
+#include "generator/instance_of_seed.h"
 
 namespace mxcalc_cases {
 
 std::string instance_at(uint32_t seed) {
-  std::srand(seed);  // as set_seed_time seeds the generator
-  mxcalc::draw_source draws = mxcalc::platform_rand();
-  mxcalc::string_sink out;
-  mxcalc::generate_bonus(draws, out.sink);
-  return out.str();
-}
-
-reference solve_text(std::string_view input) {
-  mxcalc::byte_source in = mxcalc::string_source(input);
-  mxcalc::string_sink out, err;
-  int status = mxcalc::solve(in, out.sink, err.sink);
-  return {status, out.str(), err.str()};
+  return mxcalc::instance_of_seed(seed);
 }
 
 namespace {

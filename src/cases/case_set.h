@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/solve_text.h"
+
 namespace mxcalc_cases {
 
 // Seeds are nanosecond values, as the generator takes them from the clock.
@@ -18,11 +20,8 @@ inline constexpr uint32_t seed_count = 1000000000;
 std::string instance_at(uint32_t seed);
 
 // What mxcalc's solver gives for an input.
-struct reference {
-  int status = 0;
-  std::string out, err;
-};
-reference solve_text(std::string_view input);
+using reference = mxcalc::solve_outcome;
+using mxcalc::solve_text;
 
 // The ways a case is broken on purpose; each makes any instance invalid.
 struct breakage {
