@@ -32,13 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The signal that ends the check, or SIGPIPE when its own output is gone.
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int sig) {
-  interrupted = sig;
-}
-
 struct loaded_case {
   std::string name;
   fs::path input;
@@ -175,10 +168,7 @@ int check_command(const args& a) {
   if (int status = open_reports(o.reports)) return status;
   size_t output_bytes = o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20
                                         : std::max(size_t{16} << 20, 2 * largest_reference(cases));
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed output shows as a failed write, and ends the check
+  end_on_signals();
   run_setup setup;
   if (int status = prepare_runs(o, o.dir, output_bytes, &setup)) return status;
   const run_plan& plan = setup.plan;

@@ -19,8 +19,9 @@ double total_seconds(const std::vector<case_report>& cases) {
   return total;
 }
 
-// Text for XML attributes and content; bytes XML cannot carry become '?'.
-std::string xml_escaped(const std::string& text) {
+}  // namespace
+
+std::string markup_escaped(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
     switch (c) {
@@ -44,6 +45,12 @@ std::string xml_escaped(const std::string& text) {
     }
   }
   return out;
+}
+
+namespace {
+
+std::string xml_escaped(const std::string& text) {
+  return markup_escaped(text);
 }
 
 std::string seconds_text(double s) {

@@ -37,6 +37,10 @@ struct report_header {
 std::map<std::string, int> verdict_counts(const std::vector<case_report>& cases);
 int score_percent(const std::vector<case_report>& cases);
 
+// Text for XML and HTML, attributes and content alike; bytes they cannot
+// carry become '?'.
+std::string markup_escaped(const std::string& text);
+
 std::string json_report(const report_header& header, const std::vector<case_report>& cases);
 std::string junit_report(const report_header& header, const std::vector<case_report>& cases);
 std::string tap_report(const report_header& header, const std::vector<case_report>& cases);

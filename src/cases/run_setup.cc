@@ -34,6 +34,23 @@ constexpr long long box_tmp_bytes = 64ll << 20;
 
 }  // namespace
 
+volatile std::sig_atomic_t interrupted = 0;
+
+namespace {
+
+void on_signal(int sig) {
+  interrupted = sig;
+}
+
+}  // namespace
+
+void end_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 scratch_dir::scratch_dir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mxcalc-cases-XXXXXX";

@@ -3,6 +3,7 @@
 // settled by a probe that the program starts there.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ struct run_setup {
 // see or name (the set). Returns 0, or 2 after the error.
 int prepare_runs(const check_options& o, const std::string& guarded, size_t output_bytes,
                  run_setup* s);
+
+// The signal that ends the command (SIGINT, SIGTERM, SIGHUP or SIGQUIT, each
+// caught once end_on_signals has run), or SIGPIPE when its own output is
+// gone; 0 while nothing has.
+extern volatile std::sig_atomic_t interrupted;
+// Catches those signals into interrupted, and ignores SIGPIPE: a closed
+// output shows as a failed write.
+void end_on_signals();
 
 // A word for a POSIX shell, and the line that runs program on input by hand.
 std::string shell_word(const std::string& word);

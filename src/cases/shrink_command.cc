@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int sig) {
-  interrupted = sig;
-}
-
 const char* const shrink_usage =
     "usage: mxcalc-cases shrink [--max-runs N] [-o FILE] [--time-limit SECONDS]\n"
     "                           [--wall-limit SECONDS] [--memory-limit MB] [--output-limit MB]\n"
@@ -325,10 +319,7 @@ int shrink_command(const args& a) {
   if (int status = parse_shrink(a, &o, &max_runs, &out_file)) return status;
   std::string text;
   if (!read_file(o.dir, &text)) return setup_error("shrink: cannot read " + o.dir);
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  end_on_signals();
   reference first = solve_text(text);
   size_t output_bytes =
       o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20

@@ -122,12 +122,7 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
     fs::create_directory(root + "/bin");
     for (const char* p : {MXCALC_CASES_BINARY, MXCALC_BINARY}) copy_program(p);
     for (const auto& row : rows) copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + row.program);
-    ASSERT_EQ(
-        mxcalc_test::run_binary(
-            bin("mxcalc-cases"),
-            {"mxcalc-cases", "make", "--seed", "5", "--invalid", "50", root + "/set", "4"}, "")
-            .status,
-        0);
+    make_set();
     if (GetParam().as_nobody) {
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
         ASSERT_EQ(chown(entry.path().c_str(), nobody, nobody), 0);
@@ -138,6 +133,16 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
   void TearDown() override {
     std::error_code ignored;
     if (!root.empty()) fs::remove_all(root, ignored);
+  }
+
+  // The set of four cases, 002 and 004 broken on purpose.
+  void make_set() {
+    ASSERT_EQ(
+        mxcalc_test::run_binary(
+            bin("mxcalc-cases"),
+            {"mxcalc-cases", "make", "--seed", "5", "--invalid", "50", root + "/set", "4"}, "")
+            .status,
+        0);
   }
 
   static bool has_bwrap() { return system("command -v bwrap >/dev/null 2>&1") == 0; }
@@ -202,12 +207,7 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
                 std::string::npos)
           << r.err;
       fs::remove_all(root + "/set");
-      ASSERT_EQ(
-          mxcalc_test::run_binary(
-              bin("mxcalc-cases"),
-              {"mxcalc-cases", "make", "--seed", "5", "--invalid", "50", root + "/set", "4"}, "")
-              .status,
-          0);
+      make_set();
       if (GetParam().as_nobody) {
         for (const auto& entry : fs::recursive_directory_iterator(root + "/set")) {
           ASSERT_EQ(chown(entry.path().c_str(), nobody, nobody), 0);
