@@ -15,6 +15,7 @@
 #include "io/fd_io.h"
 #include "scripted_draws.h"
 #include "solve_driver.h"
+#include "solver/kernel_table.h"
 #include "solver/matrix.h"
 
 using namespace mxcalc;
@@ -180,6 +181,40 @@ TEST_F(AllocationFailures, EveryFailedAllocationIsOutOfMemory) {
     SCOPED_TRACE(fail_allocation_at);
     allocations = 0;
     EXPECT_EQ(run_solve(input), out_of_memory);
+  }
+}
+
+// The buffers a large product takes for itself (the packed panel, the 16-bit
+// copies) come through the same allocator: where one cannot be had the
+// product takes a plainer path or the run is out of memory, never a wrong
+// result, on every kernel row.
+TEST_F(AllocationFailures, AProductsOwnBuffersFailingNeverChangeItsResult) {
+  std::string input;
+  for (char name : {'A', 'B'}) {
+    input += std::string(1, name) + "=[";
+    for (int r = 0; r < 70; ++r) {
+      for (int c = 0; c < 70; ++c)
+        input += std::to_string((r * 7 + c * (name - '@')) % 90 - 45) + " ";
+      input += r == 69 ? "]\n" : ";";
+    }
+  }
+  input += "\nA*B\n";
+  for (const mxcalc::kernel_row* row : mxcalc::available_kernel_rows()) {
+    SCOPED_TRACE(row->name);
+    std::string before = mxcalc::kernels().name;
+    mxcalc::use_kernel_row(row->name);
+    fail_allocation_at = 0;
+    allocations = 0;
+    const run_result expected = run_solve(input);
+    ASSERT_EQ(expected.status, 0);
+    const int64_t total = allocations;
+    for (fail_allocation_at = 1; fail_allocation_at <= total; ++fail_allocation_at) {
+      SCOPED_TRACE(fail_allocation_at);
+      allocations = 0;
+      run_result got = run_solve(input);
+      EXPECT_TRUE(got == expected || got == out_of_memory) << got.status << " " << got.out;
+    }
+    mxcalc::use_kernel_row(before);
   }
 }
 

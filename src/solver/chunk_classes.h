@@ -1,9 +1,8 @@
 // Sixty-four bytes classified at once, one bit a byte (bit i for p[i]): the
 // readers' chunk paths work from these bitmaps. Only where AVX2 does it in a
-// few instructions, chosen at run time: classified eight bytes a word, the
-// chunk read was slower than reading value by value (0.39 against 0.43 GB/s
-// on small values, 0.44 against 0.84 on full-range ones), so elsewhere, and
-// under MXCALC_PORTABLE, there is no chunk path.
+// few instructions: classified eight bytes a word, the chunk read was slower
+// than reading value by value (docs/design.md), so the portable row has no
+// chunk path.
 #pragma once
 
 #include "solver/isa/target.h"
@@ -25,7 +24,7 @@ inline constexpr size_t chunk_bytes = 64;
 
 #if MXCALC_X86_VARIANTS
 // classify_chunk's body, for the chunk read's loops to take in: called out
-// of line, the blocks of long numbers read 12 % slower.
+// of line, the blocks of long numbers read slower.
 namespace chunk_detail {
 
 // GCC and Clang vector extensions, and the movemask builtin.

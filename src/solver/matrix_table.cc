@@ -37,11 +37,10 @@ int32_t* grow_elements(int32_t* data, int64_t count) {
   return static_cast<int32_t*>(solver_realloc(data, bytes));
 }
 
-// From this size on a buffer is given whole huge pages: 4 KiB page faults
-// cost 2.5-4 us each on the development machine, a fault for a 2 MiB page
-// 0.2 ms, so a 4 MB result buffer took 2.5-4 ms to touch in small pages and
-// 0.4 ms in huge ones. Below it, rounding up to a huge page would more than
-// double the memory.
+// From this size on a buffer is given whole huge pages, whose faults cost
+// far less per byte than those of small pages (docs/design.md has the
+// figures). Below it, rounding up to a huge page would more than double the
+// memory.
 constexpr size_t huge_buffer_bytes = size_t{1} << 20;
 
 int32_t* allocate_elements(int64_t count) {

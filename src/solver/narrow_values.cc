@@ -1,5 +1,7 @@
 #include "solver/narrow_values.h"
 
+#include "solver/int16_fit.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,9 +30,9 @@ void narrow_in_place(void* buf, int64_t count) {
 }
 
 bool narrow_values(const int32_t* from, int64_t count, int16_t* to) {
-  uint32_t outside = 0;  // the bits above 16 of v + 2^15, over all values
+  uint32_t outside = 0;  // over all values
   for (int64_t i = 0; i < count; ++i) {
-    outside |= (static_cast<uint32_t>(from[i]) + 0x8000u) >> 16;
+    outside |= bits_outside_int16(static_cast<uint32_t>(from[i]));
     to[i] = static_cast<int16_t>(from[i]);
   }
   return outside == 0;

@@ -28,7 +28,7 @@ bool prefault_for_writing(void* p, size_t bytes) {
 // Every page holding a byte of the range, not only the whole pages inside:
 // a large buffer from the allocator has a mapping of its own, and advice on
 // part of a mapping splits it in two or three, which realloc can no longer
-// move in one piece, so it copies the buffer instead (W1 ran 40 % slower).
+// move in one piece, so it copies the buffer instead.
 bool advise_huge_pages(void* p, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/matrix.h"
 #include "solver/product_kernel.h"
 #include "solver/product_tiles.h"
 
@@ -52,8 +53,8 @@ MXCALC_INLINE void plain_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
 // Rows of c of N columns (4 or 8) held in one vector each: the small matrices
 // of long expressions.
 template <size_t N, size_t K = 0>
-MXCALC_INLINE void narrow_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                               size_t k, product_mode mode) {
+MXCALC_INLINE void few_columns_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                    size_t k, product_mode mode) {
   if constexpr (K != 0) k = K;  // known when compiling: the loop unrolls
   typedef uint32_t lanes __attribute__((vector_size(4 * N)));
   bool subtract = mode == product_mode::subtract;
@@ -70,19 +71,19 @@ MXCALC_INLINE void narrow_body(const uint32_t* a, const uint32_t* b, uint32_t* c
   }
 }
 
-// Returns false when n has no narrow variant.
-MXCALC_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                  size_t k, size_t n, product_mode mode) {
+// Returns false when n has no few-columns variant.
+MXCALC_INLINE bool few_columns_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                       size_t k, size_t n, product_mode mode) {
   switch (n) {
     case 4:
       if (k == 4) {
-        narrow_body<4, 4>(a, b, c, m, k, mode);  // 4 x 4 matrices
+        few_columns_body<4, 4>(a, b, c, m, k, mode);  // 4 x 4 matrices
       } else {
-        narrow_body<4>(a, b, c, m, k, mode);
+        few_columns_body<4>(a, b, c, m, k, mode);
       }
       return true;
     case 8:
-      narrow_body<8>(a, b, c, m, k, mode);
+      few_columns_body<8>(a, b, c, m, k, mode);
       return true;
     default:
       return false;
@@ -171,7 +172,8 @@ MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   }
 }
 
-// Products that are not narrow and small. Without tiles, the plain loop, which
+// Products that are neither small nor of few columns. Without tiles, the
+// plain loop, which
 // the compiler vectorises as well as the target allows.
 MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                               size_t n, product_mode mode, bool tiles) {
@@ -180,7 +182,7 @@ MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   bool subtract = mode == product_mode::subtract;
   uint32_t* panel = nullptr;
   if (tiles && m * k * n >= small_product && n >= 8) {
-    panel = static_cast<uint32_t*>(std::malloc(k * tile_cols * sizeof(uint32_t)));
+    panel = static_cast<uint32_t*>(solver_realloc(nullptr, k * tile_cols * sizeof(uint32_t)));
   }
   if (panel == nullptr) {  // small, or no memory for the panel: the plain loop
     plain_body(a, b, c, m, k, n, subtract);
@@ -190,13 +192,13 @@ MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
   std::free(panel);
 }
 
-// Each variant is a small entry that handles narrow small products itself and
+// Each variant is a small entry that handles small few-columns products itself and
 // calls out for the rest, so that the many tiny products of a long expression
 // do not pay for the large path's register saves.
 template <product_kernel large>
-MXCALC_INLINE void narrow_first(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                size_t k, size_t n, product_mode mode) {
-  if (m * k * n < small_product && narrow_product(a, b, c, m, k, n, mode)) return;
+MXCALC_INLINE void few_columns_first(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                     size_t k, size_t n, product_mode mode) {
+  if (m * k * n < small_product && few_columns_product(a, b, c, m, k, n, mode)) return;
   large(a, b, c, m, k, n, mode);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/int16_fit.h"
 #include "solver/matrix.h"
 #include "solver/product_tiles.h"
 
@@ -16,23 +17,16 @@ namespace mxcalc {
 
 namespace {
 
-// A value of 16 bits, v + 2^15 taken mod 2^32, is below 2^16.
-constexpr uint32_t short_bias = 0x8000;
-
-}  // namespace
-
-namespace {
-
 // Below this many multiply-adds the checks and the copies cost more than the
 // faster multiplies save.
-constexpr size_t min_short_product = size_t{64} * 64 * 64;
+constexpr size_t min_int16_product = size_t{64} * 64 * 64;
 
 // Checks 1024 values at a time, so that a matrix of large values is turned
 // down after its first few.
 }  // namespace
 
 MXCALC_AVX2_TARGET bool fits_in_16_bits_avx2(const uint32_t* v, size_t count) {
-  const __m256i bias = _mm256_set1_epi32(short_bias);
+  const __m256i bias = _mm256_set1_epi32(int16_bias);
   size_t i = 0;
   while (count - i >= 8) {
     size_t block_end = i + std::min<size_t>((count - i) & ~size_t{7}, 1024);
@@ -73,18 +67,18 @@ void pack_edge_pair_panel(const uint32_t* b, size_t k, size_t n, size_t j0, size
   }
 }
 
-MXCALC_AVX2_INLINE __m256i load8(const void* p) {
+MXCALC_AVX2_INLINE __m256i load_bytes32(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 
-MXCALC_AVX2_INLINE void store8(void* p, __m256i v) {
+MXCALC_AVX2_INLINE void store_bytes32(void* p, __m256i v) {
   _mm256_storeu_si256(static_cast<__m256i*>(p), v);
 }
 
 // Eight columns of two rows as eight words: the upper row's value in the low
 // half, the lower row's in the high half, as the edge pack places them.
 MXCALC_AVX2_INLINE __m256i eight_pairs(const uint32_t* upper, __m256i lower) {
-  return _mm256_blend_epi16(load8(upper), _mm256_slli_epi32(lower, 16), 0b10101010);
+  return _mm256_blend_epi16(load_bytes32(upper), _mm256_slli_epi32(lower, 16), 0b10101010);
 }
 
 // The same panel for tile_cols columns that are all inside b, eight words at
@@ -100,8 +94,8 @@ MXCALC_AVX2_INLINE void pack_pair_panel(const uint32_t* b, size_t k, size_t n, s
     int16_t* to = panel + pair * 2 * tile_cols;
     bool whole = 2 * pair + 1 < k;
     for (size_t half = 0; half < 2; ++half) {
-      __m256i lower = whole ? load8(upper + n + 8 * half) : _mm256_setzero_si256();
-      store8(to + 16 * half, eight_pairs(upper + 8 * half, lower));
+      __m256i lower = whole ? load_bytes32(upper + n + 8 * half) : _mm256_setzero_si256();
+      store_bytes32(to + 16 * half, eight_pairs(upper + 8 * half, lower));
     }
   }
 }
@@ -110,19 +104,19 @@ MXCALC_AVX2_INLINE void pack_pair_panel(const uint32_t* b, size_t k, size_t n, s
 // times a column's pair is two products and their sum, exact mod 2^32. To
 // subtract, the tile is negated before and after: c - x = -(-c + x).
 template <size_t H>
-MXCALC_AVX2_INLINE void short_tile(const int16_t* a, size_t lda, const int16_t* panel, size_t pairs,
+MXCALC_AVX2_INLINE void int16_tile(const int16_t* a, size_t lda, const int16_t* panel, size_t pairs,
                                    uint32_t* c, size_t ldc, bool subtract) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i acc[H][2];
   for (size_t r = 0; r < H; ++r) {
     for (size_t half = 0; half < 2; ++half) {
-      __m256i x = load8(c + r * ldc + 8 * half);
+      __m256i x = load_bytes32(c + r * ldc + 8 * half);
       acc[r][half] = subtract ? _mm256_sub_epi32(zero, x) : x;
     }
   }
   for (size_t pair = 0; pair < pairs; ++pair) {
-    __m256i b0 = load8(panel + pair * 2 * tile_cols);
-    __m256i b1 = load8(panel + pair * 2 * tile_cols + tile_cols);
+    __m256i b0 = load_bytes32(panel + pair * 2 * tile_cols);
+    __m256i b1 = load_bytes32(panel + pair * 2 * tile_cols + tile_cols);
     for (size_t r = 0; r < H; ++r) {
       int32_t two;
       std::memcpy(&two, a + r * lda + 2 * pair, sizeof two);
@@ -134,37 +128,37 @@ MXCALC_AVX2_INLINE void short_tile(const int16_t* a, size_t lda, const int16_t* 
   for (size_t r = 0; r < H; ++r) {
     for (size_t half = 0; half < 2; ++half) {
       __m256i x = acc[r][half];
-      store8(c + r * ldc + 8 * half, subtract ? _mm256_sub_epi32(zero, x) : x);
+      store_bytes32(c + r * ldc + 8 * half, subtract ? _mm256_sub_epi32(zero, x) : x);
     }
   }
 }
 
-MXCALC_AVX2_INLINE void short_tile_rows(size_t h, const int16_t* a, size_t lda,
+MXCALC_AVX2_INLINE void int16_tile_rows(size_t h, const int16_t* a, size_t lda,
                                         const int16_t* panel, size_t pairs, uint32_t* c, size_t ldc,
                                         bool subtract) {
   switch (h) {
     case 6:
-      short_tile<6>(a, lda, panel, pairs, c, ldc, subtract);
+      int16_tile<6>(a, lda, panel, pairs, c, ldc, subtract);
       break;
     case 5:
-      short_tile<5>(a, lda, panel, pairs, c, ldc, subtract);
+      int16_tile<5>(a, lda, panel, pairs, c, ldc, subtract);
       break;
     case 4:
-      short_tile<4>(a, lda, panel, pairs, c, ldc, subtract);
+      int16_tile<4>(a, lda, panel, pairs, c, ldc, subtract);
       break;
     case 3:
-      short_tile<3>(a, lda, panel, pairs, c, ldc, subtract);
+      int16_tile<3>(a, lda, panel, pairs, c, ldc, subtract);
       break;
     case 2:
-      short_tile<2>(a, lda, panel, pairs, c, ldc, subtract);
+      int16_tile<2>(a, lda, panel, pairs, c, ldc, subtract);
       break;
     default:
-      short_tile<1>(a, lda, panel, pairs, c, ldc, subtract);
+      int16_tile<1>(a, lda, panel, pairs, c, ldc, subtract);
       break;
   }
 }
 
-MXCALC_AVX2_TARGET void short_body(const int16_t* a16, size_t padded_k, const uint32_t* b,
+MXCALC_AVX2_TARGET void int16_body(const int16_t* a16, size_t padded_k, const uint32_t* b,
                                    uint32_t* c, size_t m, size_t k, size_t n, bool subtract,
                                    int16_t* panel) {
   size_t pairs = padded_k / 2;
@@ -177,12 +171,12 @@ MXCALC_AVX2_TARGET void short_body(const int16_t* a16, size_t padded_k, const ui
       const int16_t* a_rows = a16 + i0 * padded_k;
       uint32_t* c_tile = c + i0 * n + j0;
       if (w == tile_cols) {
-        short_tile_rows(h, a_rows, padded_k, panel, pairs, c_tile, n, subtract);
+        int16_tile_rows(h, a_rows, padded_k, panel, pairs, c_tile, n, subtract);
         continue;
       }
       // A partial panel: its tile goes through a full-width copy.
       copy_to_edge(c_tile, n, h, w, edge);
-      short_tile_rows(h, a_rows, padded_k, panel, pairs, edge, tile_cols, subtract);
+      int16_tile_rows(h, a_rows, padded_k, panel, pairs, edge, tile_cols, subtract);
       copy_from_edge(edge, h, w, c_tile, n);
     }
   }
@@ -192,17 +186,18 @@ MXCALC_AVX2_TARGET void short_body(const int16_t* a16, size_t padded_k, const ui
 
 bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                         size_t n, product_mode mode) {
-  if (m * k * n < min_short_product || n < 8) return false;
+  if (m * k * n < min_int16_product || n < 8) return false;
   if (!fits_in_16_bits_avx2(a, m * k) || !fits_in_16_bits_avx2(b, k * n)) return false;
   size_t padded_k = k + (k & 1);
   // Two values a word: a large left factor gets huge pages as results do.
   auto* a16 = reinterpret_cast<int16_t*>(allocate_elements(static_cast<int64_t>(m * padded_k / 2)));
-  auto* panel = static_cast<int16_t*>(std::malloc(padded_k * tile_cols * sizeof(int16_t)));
+  auto* panel =
+      static_cast<int16_t*>(solver_realloc(nullptr, padded_k * tile_cols * sizeof(int16_t)));
   bool ready = a16 != nullptr && panel != nullptr;
   if (ready) {
     if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
     pack_rows(a, m, k, padded_k, a16);
-    short_body(a16, padded_k, b, c, m, k, n, mode == product_mode::subtract, panel);
+    int16_body(a16, padded_k, b, c, m, k, n, mode == product_mode::subtract, panel);
   }
   std::free(a16);
   std::free(panel);

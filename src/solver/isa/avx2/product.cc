@@ -18,7 +18,7 @@ MXCALC_AVX2_TARGET __attribute__((noinline)) void large_avx2(const uint32_t* a, 
 
 MXCALC_AVX2_TARGET void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                           size_t m, size_t k, size_t n, product_mode mode) {
-  narrow_first<large_avx2>(a, b, c, m, k, n, mode);
+  few_columns_first<large_avx2>(a, b, c, m, k, n, mode);
 }
 
 }  // namespace mxcalc

@@ -23,7 +23,7 @@ __attribute__((noinline)) void large_portable(const uint32_t* a, const uint32_t*
 
 void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                            size_t n, product_mode mode) {
-  narrow_first<large_portable>(a, b, c, m, k, n, mode);
+  few_columns_first<large_portable>(a, b, c, m, k, n, mode);
 }
 
 }  // namespace mxcalc

@@ -1,0 +1,106 @@
+// What a run comes to: where results differ, the verdict that wins, and the
+// init's report read back.
+#include "cases/verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "cases/box_init.h"
+#include "cases/run_limits.h"
+
+using namespace mxcalc_cases;
+
+namespace {
+
+TEST(Verdict, SaysWhereAResultDiffers) {
+  struct {
+    std::string expected, got, message;
+  } cases[] = {
+      {"[1 2; 3 500]\n", "[1 2; 3 501]\n", "row 2, column 2: expected 500, got 501"},
+      {"[1 2 3; 4 5 6]\n", "[1 2; 3 4; 5 6]\n", "expected 2x3, got 3x2"},
+      {"[]\n", "[0]\n", "expected 0x0, got 1x1"},
+      {"[1]\n", std::string("[1\0\xff]\n", 6), "row 1, column 1: expected 1, got 1\\0\\xff"},
+      {"[1 2]\n", "[1  2]\n", "byte 4: expected \"[1 2]\\n\", got \"[1  2]\\n\""},
+      {"[1]\n", "[1]\r\n", "byte 4: expected \"[1]\\n\", got \"[1]\\r\\n\""},
+      {"[1]\n", "", "expected \"[1]\\n\", got nothing"},
+      {"", "Error\n", "expected nothing, got \"Error\\n\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe_difference(c.expected, c.got), c.message);
+  }
+  EXPECT_EQ(escaped(std::string("a\r\0\x80\\", 5)), "a\\r\\0\\x80\\\\");
+  std::string long_text(5000, '7');
+  EXPECT_LT(describe_difference(long_text + "1", long_text + "2").size(), 120u)
+      << "a short excerpt";
+}
+
+TEST(Verdict, TheFirstMatchWins) {
+  expected_result want{0, "[1]\n", ""};
+  run_limits limits;
+  limits.cpu_seconds = 2;
+  limits.memory_mb = 256;
+  using end = init_report::end;
+  const long long near = 200ll << 20;
+  struct {
+    run_outcome run;
+    const char* verdict;
+    const char* message;
+  } cases[] = {
+      {{.started = false, .failure = "bwrap: no"}, "not-run", "bwrap: no"},
+      {{.report = {end::exec_failed, EACCES}},
+       "cannot-run",
+       "cannot run ./solver: Permission denied"},
+      {{.report = {.how = end::cpu_limit, .cpu_seconds = 2.004}, .output_over = true},
+       "timed-out",
+       "CPU time 2.00 s reached the 2 s limit"},
+      {{.report = {.how = end::signaled, .value = SIGXCPU}}, "timed-out", "CPU time 2.00 s"},
+      {{.report = {.how = end::exited, .cpu_seconds = 2.5}, .out = "[1]\n"},
+       "timed-out",
+       "CPU time 2.50 s"},
+      {{.report = {.how = end::wall_limit, .cpu_seconds = 0.8, .wall_seconds = 6.01}},
+       "timed-out",
+       "wall time 6.0 s reached the 6 s limit (CPU 0.80 s): the machine may be busy, try a lower "
+       "-j"},
+      {{.report = {.how = end::signaled, .value = SIGXFSZ}},
+       "output-limit",
+       "wrote more than the output limit of 16777216 bytes"},
+      {{.report = {.peak_bytes = near}, .output_over = true}, "output-limit", "wrote more"},
+      {{.report = {.peak_bytes = near}, .out = "[1]\n"}, "passed", ""},
+      {{.report = {.how = end::signaled, .value = SIGSEGV, .peak_bytes = near}},
+       "memory-limit",
+       "peak 200.0 MB reached the 256 MB limit (killed by SIGSEGV)"},
+      {{.report = {.how = end::exited, .value = 1, .peak_bytes = near}, .out = "[1]\n"},
+       "memory-limit",
+       "peak 200.0 MB reached the 256 MB limit (exit status 1)"},
+      {{.report = {.how = end::signaled, .value = SIGSEGV}}, "crashed", "killed by SIGSEGV"},
+      {{.report = {.how = end::exited, .value = 100}, .out = "[2]\n"},
+       "wrong-status",
+       "exit status 100, expected 0"},
+      {{.out = "[2]\n", .err = "x"}, "wrong-output", "standard output: row 1, column 1"},
+      {{.out = "[1]\n", .err = "x"}, "wrong-error-output", "standard error: expected nothing"},
+  };
+  for (const auto& c : cases) {
+    verdict v = judge(c.run, want, limits, "./solver");
+    EXPECT_EQ(v.name, c.verdict) << c.message;
+    EXPECT_EQ(v.message.rfind(c.message, 0), 0u) << v.message;
+  }
+}
+
+TEST(InitReport, ReadsBackWhatItWrites) {
+  init_report r{init_report::end::wall_limit, 9, 1.25, 3.5, 123456789};
+  init_report back;
+  ASSERT_TRUE(parse_report(report_line(r), &back));
+  EXPECT_EQ(back.how, r.how);
+  EXPECT_EQ(back.value, 9);
+  EXPECT_DOUBLE_EQ(back.cpu_seconds, 1.25);
+  EXPECT_EQ(back.peak_bytes, 123456789);
+  for (const char* bad : {"", "end=1 value=0", "end=9 value=0 cpu=0 wall=0 peak=0\n",
+                          "end=0 value=0 cpu=0 wall=0 peak=0"}) {
+    EXPECT_FALSE(parse_report(bad, &back)) << bad;
+  }
+}
+
+}  // namespace
