@@ -68,6 +68,7 @@ output_sink fd_sink(fd_writer& writer, int fd, const fd_calls& sys) {
   output_sink sink;
   sink.buf = writer.buf;
   sink.cap = sizeof writer.buf;
+  sink.block = fd_write_block;
   sink.emit = write_to_fd;
   sink.ctx = &writer;
   return sink;

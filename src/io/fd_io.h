@@ -23,10 +23,14 @@ struct fd_reader {
 // sets the source's error.
 byte_source fd_source(fd_reader& reader, int fd, const fd_calls& sys = system_fd_calls());
 
+// A file is written in whole blocks of this size until the last write: off
+// page alignment, every write costs the file system more.
+inline constexpr size_t fd_write_block = 128 * 1024;
+
 struct fd_writer {
   int fd = 1;
   const fd_calls* sys = nullptr;
-  char buf[128 * 1024];
+  char buf[fd_write_block + output_sink_min_cap];
 };
 
 // A sink that writes to fd through writer, which must outlive it. EINTR is

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/fd_io.h"
 #include "solver/int_reader.h"
@@ -23,6 +25,51 @@ TEST(OutputSink, KeepsOrderAcrossFlushesAndLargeWrites) {
     expected += piece + ";";
   }
   EXPECT_EQ(out.str(), expected);
+}
+
+// A sink with a block size hands on whole blocks only, until the last flush,
+// whatever mix of puts, reserves and small and large writes fills it.
+TEST(OutputSink, HandsOnWholeBlocksUntilTheLastFlush) {
+  struct recorder {
+    std::string bytes;
+    std::vector<size_t> writes;
+  };
+  for (size_t block : {size_t{8}, size_t{100}, size_t{4096}}) {
+    SCOPED_TRACE(block);
+    recorder r;
+    std::vector<char> buf(block + output_sink_min_cap);
+    output_sink sink;
+    sink.buf = buf.data();
+    sink.cap = buf.size();
+    sink.block = block;
+    sink.ctx = &r;
+    sink.emit = [](output_sink& s, const char* data, size_t n) {
+      auto* rec = static_cast<recorder*>(s.ctx);
+      rec->bytes.append(data, n);
+      rec->writes.push_back(n);
+      return 0;
+    };
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+      std::string piece = std::to_string(i * 7919);
+      if (i % 3 == 0) {
+        char* at = sink_reserve(sink, output_sink_min_cap);
+        std::memcpy(at, piece.data(), piece.size());
+        sink_commit(sink, at + piece.size());
+      } else if (i % 3 == 1) {
+        sink_write(sink, i % 50 == 1 ? std::string(3 * block + 5, 'x') + piece : piece);
+        if (i % 50 == 1) expected += std::string(3 * block + 5, 'x');
+      } else {
+        for (char ch : piece) sink_put(sink, ch);
+      }
+      expected += piece;
+    }
+    sink_flush(sink);
+    EXPECT_EQ(r.bytes, expected);
+    ASSERT_FALSE(r.writes.empty());
+    for (size_t w = 0; w + 1 < r.writes.size(); ++w) ASSERT_EQ(r.writes[w], block) << "write " << w;
+    EXPECT_LE(r.writes.back(), block + output_sink_min_cap);
+  }
 }
 
 // A temporary file as standard input would be: block reads of full size.

@@ -12,19 +12,46 @@ void sink_flush(output_sink& sink) {
   sink.len = 0;
 }
 
+void sink_make_room(output_sink& sink) {
+  if (sink.block == 0 || sink.len < sink.block) {
+    sink_flush(sink);
+    return;
+  }
+  emit_checked(sink, sink.buf, sink.block);
+  sink.len -= sink.block;
+  std::memmove(sink.buf, sink.buf + sink.block, sink.len);
+}
+
 void sink_write(output_sink& sink, const char* data, size_t n) {
   if (n <= sink.cap - sink.len) {
     std::memcpy(sink.buf + sink.len, data, n);
     sink.len += n;
     return;
   }
-  sink_flush(sink);
-  if (n >= sink.cap) {
-    emit_checked(sink, data, n);  // a large block goes straight through
+  if (sink.block == 0) {
+    sink_flush(sink);
+    if (n >= sink.cap) {
+      emit_checked(sink, data, n);  // a large block goes straight through
+      return;
+    }
+    std::memcpy(sink.buf, data, n);
+    sink.len = n;
     return;
   }
-  std::memcpy(sink.buf, data, n);
-  sink.len = n;
+  // Up to the end of the buffered block; whole blocks straight through; the
+  // rest buffered.
+  size_t head = sink.len < sink.block ? sink.block - sink.len : 0;
+  std::memcpy(sink.buf + sink.len, data, head);
+  sink.len += head;
+  data += head;
+  n -= head;
+  sink_make_room(sink);
+  if (sink.len == 0) {
+    for (; n >= sink.block; data += sink.block, n -= sink.block) {
+      emit_checked(sink, data, sink.block);
+    }
+  }
+  sink_write(sink, data, n);
 }
 
 void write_error_line(output_sink& err, const char* what, int error) {

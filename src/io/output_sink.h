@@ -1,5 +1,8 @@
 // An output sink collects bytes in a buffer that its owner provides and hands
 // them on in blocks, so writers never make one system call per character.
+// A sink with a block size hands on exactly that many bytes at a time until
+// the final flush, so that a file's writes stay on block boundaries; its
+// buffer holds a block and output_sink_min_cap more.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +14,9 @@ namespace mxcalc {
 
 struct output_sink {
   char* buf = nullptr;  // owned by whoever made the sink
-  size_t cap = 0;       // REQUIRES: at least output_sink_min_cap
+  size_t cap = 0;       // REQUIRES: at least output_sink_min_cap, and block + it
   size_t len = 0;
+  size_t block = 0;  // 0: hand on whatever is buffered
   // Hands on n bytes. Returns 0, or the errno of the write that failed.
   int (*emit)(output_sink& sink, const char* data, size_t n) = nullptr;
   void* ctx = nullptr;
@@ -29,6 +33,11 @@ inline constexpr size_t output_sink_min_cap = 64;
 
 // Hands on what is buffered; the buffer is empty afterwards.
 void sink_flush(output_sink& sink);
+
+// Makes room by handing on what may go now: every whole block (the rest, less
+// than output_sink_min_cap, moves to the front), or without a block size
+// everything. Afterwards sink_room is at least output_sink_min_cap.
+void sink_make_room(output_sink& sink);
 void sink_write(output_sink& sink, const char* data, size_t n);
 
 inline void sink_write(output_sink& sink, std::string_view text) {
@@ -36,7 +45,7 @@ inline void sink_write(output_sink& sink, std::string_view text) {
 }
 
 inline void sink_put(output_sink& sink, char c) {
-  if (sink.len == sink.cap) sink_flush(sink);
+  if (sink.len == sink.cap) sink_make_room(sink);
   sink.buf[sink.len++] = c;
 }
 
@@ -48,7 +57,7 @@ inline size_t sink_room(const output_sink& sink) {
 // Returns a place for at least n bytes (n <= output_sink_min_cap, or at most
 // sink_room); the writer writes there, then hands its end to sink_commit.
 inline char* sink_reserve(output_sink& sink, size_t n) {
-  if (sink_room(sink) < n) sink_flush(sink);
+  if (sink_room(sink) < n) sink_make_room(sink);
   return sink.buf + sink.len;
 }
 

@@ -187,7 +187,7 @@ void print_row(const element* v, const element* row_end, output_sink& out) {
   while (v < row_end) {
     auto batch = std::min<size_t>(static_cast<size_t>(row_end - v), sink_room(out) / value_room);
     if (batch == 0) {
-      sink_flush(out);
+      sink_make_room(out);
       continue;
     }
     char* at = sink_reserve(out, value_room);
