@@ -84,7 +84,7 @@ void print_text(benchmark::State& state, const std::string& text) {
   byte_source in = string_source(text);
   read_definitions(in);
   static char block[128 * 1024];
-  output_sink out{block, sizeof block, 0, discard, nullptr, 0};
+  output_sink out{block, sizeof block, 0, 0, discard, nullptr, 0};
   size_t bytes = text.size() - 5;  // the printed line is the definition without "A=" and "\n"
   for (auto _ : state) {
     print_result(*find_matrix('A'), out);

@@ -66,6 +66,26 @@ BENCHMARK(BM_product_best_wide)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Every kernel row's product, small and full-range values, in one run, so
+// that rows compare interleaved: BM_product_row/ROW/small/N.
+const bool rows_registered = [] {
+  for (const kernel_row* row : available_kernel_rows()) {
+    for (bool wide : {false, true}) {
+      std::string name = std::string("BM_product_row/") + row->name + (wide ? "/wide" : "/small");
+      product_kernel kernel = row->product;
+      benchmark::RegisterBenchmark(
+          name.c_str(), [kernel, wide](benchmark::State& s) { run_kernel(s, kernel, wide); })
+          ->Arg(256)
+          ->Arg(300)
+          ->Arg(600)
+          ->Arg(1000)
+          ->Arg(2000)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+
 #if MXCALC_BENCH_EIGEN
 void BM_product_eigen(benchmark::State& state) {
   using matrix = Eigen::Matrix<int32_t, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;

@@ -14,11 +14,34 @@ namespace {
 
 #if MXCALC_HAS_CPUID
 
-// XCR0: bits 1 and 2, whether the system saves SSE and AVX state on a switch.
+// XCR0: bits 1 and 2, whether the system saves SSE and AVX state on a switch;
+// 5 to 7, the mask registers and the upper halves of all 32 zmm registers.
 uint64_t enabled_state() {
   uint32_t low, high;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   return uint64_t{high} << 32 | low;
+}
+
+// The processors known to run 512-bit operations at full rate without
+// lowering the clock. Any other with AVX-512 VNNI and VL takes the 256-bit
+// row; Skylake-X and Cascade Lake (no VBMI, a clock drop) stay on AVX2.
+bool runs_512_at_full_rate(bool amd, unsigned family, unsigned model) {
+  static const struct {
+    bool amd;
+    unsigned family, first_model, last_model;
+  } allowed[] = {
+      // AMD Zen 5 server parts (family 1Ah, models 00h-1Fh), as the
+      // development machine (1Ah model 02h) measured: zmm multiply-adds at
+      // twice the ymm rate. Zen 4 (19h) splits zmm in two halves, and mobile
+      // Zen 5 (1Ah, 20h and on) has a 256-bit datapath: left out.
+      {true, 0x1A, 0x00, 0x1F},
+  };
+  for (const auto& a : allowed) {
+    if (a.amd == amd && a.family == family && model >= a.first_model && model <= a.last_model) {
+      return true;
+    }
+  }
+  return false;
 }
 
 cpu_features ask() {
@@ -34,7 +57,9 @@ cpu_features ask() {
       std::memcmp(vendor, "AuthenticAMD", 12) == 0 || std::memcmp(vendor, "HygonGenuine", 12) == 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return f;
   unsigned family = (eax >> 8) & 0xF;
+  unsigned model = (eax >> 4) & 0xF;
   if (family == 0xF) family += (eax >> 20) & 0xFF;
+  if (family >= 0xF) model |= ((eax >> 16) & 0xF) << 4;
   f.popcnt = (ecx >> 23) & 1;
   bool os_saves_ymm = ((ecx >> 27) & 1) != 0 && (enabled_state() & 6) == 6;  // OSXSAVE
   bool avx = ((ecx >> 28) & 1) != 0 && os_saves_ymm;
@@ -43,7 +68,16 @@ cpu_features ask() {
     f.avx2 = avx && ((ebx >> 5) & 1) != 0;
     f.bmi1 = (ebx >> 3) & 1;
     f.bmi2 = (ebx >> 8) & 1;
+    bool os_saves_zmm = os_saves_ymm && (enabled_state() & 0xE6) == 0xE6;
+    f.avx512f = os_saves_zmm && ((ebx >> 16) & 1) != 0;
+    f.avx512ifma = f.avx512f && ((ebx >> 21) & 1) != 0;
+    f.avx512bw = f.avx512f && ((ebx >> 30) & 1) != 0;
+    f.avx512vl = f.avx512f && ((ebx >> 31) & 1) != 0;
+    f.avx512vbmi = f.avx512f && ((ecx >> 1) & 1) != 0;
+    f.avx512vbmi2 = f.avx512f && ((ecx >> 6) & 1) != 0;
+    f.avx512vnni = f.avx512f && ((ecx >> 11) & 1) != 0;
   }
+  f.full_rate_512 = f.avx512f && runs_512_at_full_rate(amd, family, model);
   f.slow_pdep_pext = amd && family >= 0x15 && family < 0x19;
   return f;
 }

@@ -15,6 +15,13 @@ struct cpu_features {
   // pdep and pext are microcoded, hundreds of cycles, on AMD processors
   // before Zen 3 (families 15h to 18h); one fast instruction elsewhere.
   bool slow_pdep_pext = false;
+  // AVX-512, each with the operating system saving the 512-bit registers and
+  // the mask registers (XCR0 bits 5 to 7, with 1 and 2).
+  bool avx512f = false, avx512bw = false, avx512vl = false, avx512vnni = false;
+  bool avx512vbmi = false, avx512vbmi2 = false, avx512ifma = false;
+  // Whether 512-bit operations run at full rate without lowering the clock,
+  // by an allow-list of processors (cpu_features.cc).
+  bool full_rate_512 = false;
 };
 
 const cpu_features& this_cpu();

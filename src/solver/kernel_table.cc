@@ -21,11 +21,30 @@ bool has_avx2(const cpu_features& cpu) {
 bool has_fast_avx2(const cpu_features& cpu) {
   return has_avx2(cpu) && !cpu.slow_pdep_pext;
 }
+
+// VNNI on 256-bit registers needs AVX-512 VL and the state saving of
+// AVX-512 all the same.
+bool has_avx512_vnni(const cpu_features& cpu) {
+  return has_fast_avx2(cpu) && cpu.avx512f && cpu.avx512bw && cpu.avx512vl && cpu.avx512vnni;
+}
+
+// 512-bit registers only where they run at full rate (the allow-list of
+// cpu_features.cc).
+bool has_full_rate_avx512(const cpu_features& cpu) {
+  return has_avx512_vnni(cpu) && cpu.full_rate_512;
+}
 #endif
 
 // In priority order: the first that the processor runs is chosen.
 const kernel_row rows[] = {
 #if MXCALC_X86_VARIANTS
+    // The readers and the square sums are the avx2 rows' until the AVX-512
+    // rows have their own.
+    {"avx512", has_full_rate_avx512, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
+     multiply_add_avx512, int16_product_avx512, fits_in_16_bits_avx2, eval_square_sum_vector},
+    {"avx512-ymm", has_avx512_vnni, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
+     multiply_add_avx512_ymm, int16_product_avx512_ymm, fits_in_16_bits_avx2,
+     eval_square_sum_vector},
     {"avx2", has_fast_avx2, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
      multiply_add_avx2, int16_product_avx2, fits_in_16_bits_avx2, eval_square_sum_vector},
     {"avx2-slow-pdep", has_avx2, classify_chunk_avx2, chunk_bit_count_avx2,

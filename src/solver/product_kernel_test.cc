@@ -164,6 +164,36 @@ TEST(ProductKernel, OneWideValueTurnsTheShortProductDown) {
   }
 }
 
+// Inner sizes past the panels' blocks of rows (128 and 256), full-range and
+// 16-bit values, odd widths: the 512-bit tiles' k blocking and masked edges.
+TEST(ProductKernel, LongInnerSizesAcrossThePanelBlocks) {
+  struct {
+    size_t m, k, n;
+  } shapes[] = {{13, 300, 37}, {30, 257, 70}, {25, 129, 16}, {12, 513, 33}};
+  std::mt19937 rng(23);
+  for (const auto& s : shapes) {
+    for (bool short_values : {false, true}) {
+      auto words = [&](size_t count) {
+        std::vector<uint32_t> v = random_words(rng, count);
+        if (short_values) {
+          for (uint32_t& x : v) x = static_cast<uint32_t>(static_cast<int16_t>(x));
+        }
+        return v;
+      };
+      auto a = words(s.m * s.k), b = words(s.k * s.n), c = random_words(rng, s.m * s.n);
+      for (product_mode mode : {product_mode::overwrite, product_mode::subtract}) {
+        auto expected = plain_product(a, b, c, s.m, s.k, s.n, mode);
+        for (const auto& [name, kernel] : product_rows()) {
+          auto got = c;
+          kernel(a.data(), b.data(), got.data(), s.m, s.k, s.n, mode);
+          ASSERT_EQ(got, expected)
+              << name << " " << s.m << "x" << s.k << "x" << s.n << (short_values ? " 16-bit" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(ProductKernel, SixteenBitValuesAreToldFromWiderOnes) {
   struct {
     uint32_t value;
@@ -194,15 +224,21 @@ TEST(KernelTable, ChoosesTheFirstRowTheProcessorRuns) {
   EXPECT_STREQ(rows.back()->name, "portable") << "the portable row runs anywhere, last";
   const cpu_features& cpu = this_cpu();
   bool avx2 = cpu.avx2 && cpu.bmi1 && cpu.bmi2 && cpu.popcnt;
+  bool vnni =
+      avx2 && !cpu.slow_pdep_pext && cpu.avx512f && cpu.avx512bw && cpu.avx512vl && cpu.avx512vnni;
+  std::vector<std::string> want;
 #if defined(__x86_64__) && !defined(MXCALC_PORTABLE)
-  const char* first = !avx2 ? "portable" : cpu.slow_pdep_pext ? "avx2-slow-pdep" : "avx2";
-  EXPECT_STREQ(rows.front()->name, first);
-  EXPECT_EQ(rows.size(), avx2 ? (cpu.slow_pdep_pext ? 2u : 3u) : 1u)
-      << "avx2-slow-pdep runs wherever BMI2 does";
+  if (vnni && cpu.full_rate_512) want.push_back("avx512");
+  if (vnni) want.push_back("avx512-ymm");
+  if (avx2 && !cpu.slow_pdep_pext) want.push_back("avx2");
+  if (avx2) want.push_back("avx2-slow-pdep");  // wherever BMI2 is, for the tests
 #else
-  (void)avx2;
-  EXPECT_EQ(rows.size(), 1u) << "no other row is built";
+  (void)vnni;
 #endif
+  want.push_back("portable");
+  std::vector<std::string> got;
+  for (const kernel_row* row : rows) got.push_back(row->name);
+  EXPECT_EQ(got, want);
   std::string before = kernels().name;
   EXPECT_EQ(use_kernel_row("no-such-row"), -1);
   EXPECT_EQ(kernels().name, before) << "a refused row changes nothing";

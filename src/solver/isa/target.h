@@ -24,3 +24,12 @@
 // vectors, so that no vector crosses a call between differently built code.
 #define MXCALC_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define MXCALC_AVX2_INLINE __attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline)) inline
+
+// The avx512 rows' code: the avx2 rows' instructions and AVX-512 F, BW, VL
+// and VNNI. The 512-bit row and the 256-bit one (EVEX-encoded ymm, for
+// processors whose 512-bit path is split or narrow) share it.
+#define MXCALC_AVX512_TARGET \
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vnni")))
+#define MXCALC_AVX512_INLINE                                                          \
+  __attribute__((target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512vnni"), \
+                 always_inline)) inline

@@ -36,6 +36,16 @@ bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
                         size_t n, product_mode mode);
 bool fits_in_16_bits_avx2(const uint32_t* v, size_t count);
 int eval_square_sum_vector(byte_cursor& in, int n, int32_t** out);
+
+// AVX-512 (isa/avx512): on 512-bit registers, and on 256-bit ones (EVEX).
+void multiply_add_avx512(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                         size_t n, product_mode mode);
+void multiply_add_avx512_ymm(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                             size_t n, product_mode mode);
+bool int16_product_avx512(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                          size_t n, product_mode mode);
+bool int16_product_avx512_ymm(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                              size_t n, product_mode mode);
 #endif
 
 }  // namespace mxcalc

@@ -1,0 +1,147 @@
+// The avx512 rows' products. The 512-bit row: the 16-bit product where both
+// factors fit (int16_product.cc), else a tile of 12 rows by 32 columns in 24
+// accumulators, vpmulld and vpaddd, over a panel of the right factor that
+// holds a block of its rows in the first-level cache, edge columns masked.
+// The 256-bit row: its own 16-bit product, else the tiled body of
+// product_body.h.
+#include "solver/isa/avx512/target_region.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "solver/matrix.h"
+#include "solver/product_body.h"
+
+namespace mxcalc {
+
+namespace {
+
+constexpr size_t wide_height = 12;
+constexpr size_t wide_cols = 32;
+constexpr size_t panel_rows = 128;  // 16 KB of the right factor
+
+MXCALC_AVX512_INLINE __mmask16 first_lanes(size_t n) {
+  return n >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
+}
+
+// acc += a * b, lane by lane, modulo 2^32. As one instruction pair, so that
+// GCC 12 keeps the accumulators in their registers.
+MXCALC_AVX512_INLINE __m512i multiply_add(__m512i acc, __m512i a, __m512i b) {
+  __m512i product;
+  asm("vpmulld %[b], %[a], %[p]\n\tvpaddd %[p], %[acc], %[acc]"
+      : [acc] "+v"(acc), [p] "=&v"(product)
+      : [a] "v"(a), [b] "v"(b));
+  return acc;
+}
+
+// Rows [p0, p0 + count) of b, columns [j0, j0 + w), zero past the edge.
+MXCALC_AVX512_INLINE void pack_panel(const uint32_t* b, size_t n, size_t j0, size_t w, size_t p0,
+                                     size_t count, uint32_t* panel) {
+  const __mmask16 in[2] = {first_lanes(w), first_lanes(w > 16 ? w - 16 : 0)};
+  for (size_t p = 0; p < count; ++p) {
+    const uint32_t* row = b + (p0 + p) * n + j0;
+    _mm512_store_si512(panel + p * wide_cols, _mm512_maskz_loadu_epi32(in[0], row));
+    _mm512_store_si512(panel + p * wide_cols + 16, _mm512_maskz_loadu_epi32(in[1], row + 16));
+  }
+}
+
+template <size_t H>
+MXCALC_AVX512_INLINE void wide_tile(const uint32_t* a, size_t lda, const uint32_t* panel,
+                                    size_t count, uint32_t* c, size_t ldc, size_t w,
+                                    bool subtract) {
+  const __mmask16 out[2] = {first_lanes(w), first_lanes(w > 16 ? w - 16 : 0)};
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i acc[H][2];
+  for (size_t r = 0; r < H; ++r) {
+    for (size_t half = 0; half < 2; ++half) {
+      __m512i x = _mm512_maskz_loadu_epi32(out[half], c + r * ldc + 16 * half);
+      acc[r][half] = subtract ? _mm512_sub_epi32(zero, x) : x;
+    }
+  }
+  for (size_t p = 0; p < count; ++p) {
+    __m512i b0 = _mm512_load_si512(panel + p * wide_cols);
+    __m512i b1 = _mm512_load_si512(panel + p * wide_cols + 16);
+    for (size_t r = 0; r < H; ++r) {
+      __m512i ar = _mm512_set1_epi32(static_cast<int32_t>(a[r * lda + p]));
+      acc[r][0] = multiply_add(acc[r][0], ar, b0);
+      acc[r][1] = multiply_add(acc[r][1], ar, b1);
+    }
+  }
+  for (size_t r = 0; r < H; ++r) {
+    for (size_t half = 0; half < 2; ++half) {
+      __m512i x = acc[r][half];
+      _mm512_mask_storeu_epi32(c + r * ldc + 16 * half, out[half],
+                               subtract ? _mm512_sub_epi32(zero, x) : x);
+    }
+  }
+}
+
+template <size_t H = wide_height>
+MXCALC_AVX512_INLINE void wide_tile_of_height(size_t h, const uint32_t* a, size_t lda,
+                                              const uint32_t* panel, size_t count, uint32_t* c,
+                                              size_t ldc, size_t w, bool subtract) {
+  if constexpr (H > 1) {
+    if (h < H) {
+      wide_tile_of_height<H - 1>(h, a, lda, panel, count, c, ldc, w, subtract);
+      return;
+    }
+  }
+  wide_tile<H>(a, lda, panel, count, c, ldc, w, subtract);
+}
+
+// c = a * b, c += a * b or c -= a * b in 512-bit tiles; false, with c
+// untouched, when the panel cannot be had.
+MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                       size_t k, size_t n, product_mode mode) {
+  auto* panel =
+      static_cast<uint32_t*>(solver_aligned_alloc(64, panel_rows * wide_cols * sizeof(uint32_t)));
+  if (panel == nullptr) return false;
+  if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
+  bool subtract = mode == product_mode::subtract;
+  for (size_t j0 = 0; j0 < n; j0 += wide_cols) {
+    size_t w = std::min(wide_cols, n - j0);
+    for (size_t p0 = 0; p0 < k; p0 += panel_rows) {
+      size_t count = std::min(panel_rows, k - p0);
+      pack_panel(b, n, j0, w, p0, count, panel);
+      for (size_t i0 = 0; i0 < m; i0 += wide_height) {
+        wide_tile_of_height(std::min(wide_height, m - i0), a + i0 * k + p0, k, panel, count,
+                            c + i0 * n + j0, n, w, subtract);
+      }
+    }
+  }
+  std::free(panel);
+  return true;
+}
+
+MXCALC_AVX512_TARGET __attribute__((noinline)) void large_avx512(const uint32_t* a,
+                                                                 const uint32_t* b, uint32_t* c,
+                                                                 size_t m, size_t k, size_t n,
+                                                                 product_mode mode) {
+  if (int16_product_avx512(a, b, c, m, k, n, mode)) return;
+  if (m * k * n >= small_product && n >= 16 && wide_product(a, b, c, m, k, n, mode)) return;
+  large_body(a, b, c, m, k, n, mode, true);
+}
+
+MXCALC_AVX512_TARGET __attribute__((noinline)) void large_avx512_ymm(const uint32_t* a,
+                                                                     const uint32_t* b, uint32_t* c,
+                                                                     size_t m, size_t k, size_t n,
+                                                                     product_mode mode) {
+  if (int16_product_avx512_ymm(a, b, c, m, k, n, mode)) return;
+  large_body(a, b, c, m, k, n, mode, true);
+}
+
+}  // namespace
+
+MXCALC_AVX512_TARGET void multiply_add_avx512(const uint32_t* a, const uint32_t* b, uint32_t* c,
+                                              size_t m, size_t k, size_t n, product_mode mode) {
+  few_columns_first<large_avx512>(a, b, c, m, k, n, mode);
+}
+
+MXCALC_AVX512_TARGET void multiply_add_avx512_ymm(const uint32_t* a, const uint32_t* b, uint32_t* c,
+                                                  size_t m, size_t k, size_t n, product_mode mode) {
+  few_columns_first<large_avx512_ymm>(a, b, c, m, k, n, mode);
+}
+
+}  // namespace mxcalc

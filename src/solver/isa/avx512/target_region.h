@@ -1,0 +1,11 @@
+// Opens every file of the avx512 folder, which is built where the avx2
+// folder is (the build's source list says so); each of its functions is
+// compiled for AVX-512 by MXCALC_AVX512_TARGET or MXCALC_AVX512_INLINE.
+#pragma once
+
+#include "solver/isa/target.h"
+#include "solver/isa/variants.h"
+
+#if !MXCALC_X86_VARIANTS
+#error "the avx512 folder is built only for x86-64 with GCC or Clang, without MXCALC_PORTABLE"
+#endif
