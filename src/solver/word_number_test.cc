@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 using namespace mxcalc;
@@ -19,6 +20,9 @@ int32_t reference_value(const std::string& text) {
 }
 
 TEST(WordNumber, ReadsEveryLengthExactlyOrHandsItOn) {
+  if constexpr (std::endian::native != std::endian::little) {
+    GTEST_SKIP() << "the word reads are the little-endian processors' path";
+  }
   std::vector<std::string> numbers = {
       "-2147483648",     "2147483647", "+2147483648", "4294967296",       "4294967297",
       "-4294967295",     "0",          "-0",          "0000000000000007", "9999999999999999",
