@@ -96,11 +96,6 @@ std::string absolute(const std::string& path) {
 
 namespace {
 
-bool inside(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                         path[dir.size()] == '/');
-}
-
 // The arguments that name existing files: the program runs in a folder of
 // its own, so these are passed as absolute paths (in the box, as the paths
 // it binds them to).
@@ -111,7 +106,7 @@ int argument_files(const std::string& guarded, run_plan* plan) {
     struct stat st {};
     if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0) continue;
     std::string path = absolute(arg);
-    if (inside(path, set)) {
+    if (path_inside(path, set)) {
       return setup_error("an argument of the program names a file of " + guarded +
                          ", which it may not see: " + arg);
     }

@@ -329,21 +329,15 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
 }
 
 bool probe_run(const run_plan& plan, init_report* report, std::string* error) {
-  run_plan probe = plan;
   init_limits limits = init_limits_of(plan);
   limits.probe = true;
   running r;
-  std::string input = plan.scratch + "/probe.in";
-  if (FILE* f = std::fopen(input.c_str(), "w")) {
-    std::fclose(f);
-  }
-  if (!start_run(probe, limits, input, &r, error)) return false;
+  if (!start_run(plan, limits, "/dev/null", &r, error)) return false;  // an empty input
   int wstatus = 0;
   while (waitpid(r.pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
-  run_outcome o = outcome_of(r, probe);
+  run_outcome o = outcome_of(r, plan);
   r.files.close_all();
-  std::remove(input.c_str());
   if (!o.started) {
     *error = o.failure;
     return false;

@@ -6,15 +6,10 @@
 
 namespace mxcalc_cases {
 
-namespace {
-
-// Whether path is dir or lies below it.
-bool inside(const std::string& path, const std::string& dir) {
+bool path_inside(const std::string& path, const std::string& dir) {
   return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                          path[dir.size()] == '/');
 }
-
-}  // namespace
 
 std::string box_path(size_t k, const std::string& host_path) {
   std::string name = std::filesystem::path(host_path).filename().string();
@@ -61,8 +56,8 @@ std::vector<std::string> bwrap_arguments(const box_plan& plan, int first_fd) {
                      "/dev"});
   // /tmp and /run are covered whole below; other paths one by one.
   for (const std::string& path : plan.hidden) {
-    if (inside(path, "/tmp") || inside(path, "/run") || inside(path, "/proc") ||
-        inside(path, "/dev")) {
+    if (path_inside(path, "/tmp") || path_inside(path, "/run") || path_inside(path, "/proc") ||
+        path_inside(path, "/dev")) {
       continue;
     }
     std::error_code error;

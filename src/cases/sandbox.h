@@ -36,6 +36,9 @@ std::vector<std::string> bwrap_arguments(const box_plan& plan, int first_fd);
 // base name, each in a folder of its own.
 std::string box_path(size_t k, const std::string& host_path);
 
+// Whether path is dir or lies below it (both absolute, without links).
+bool path_inside(const std::string& path, const std::string& dir);
+
 // Where bubblewrap is, as execvp would find it, or empty.
 std::string find_bwrap();
 

@@ -56,21 +56,27 @@ struct shrinker {
   std::string best;  // the smallest failing text so far
 
   // Whether the program fails on text as it did at first.
+  // Runs the program once on text and judges the run against ref; false
+  // when text cannot be written.
+  bool run(const std::string& text, const reference& ref, verdict* v) {
+    std::string path = plan.scratch + "/candidate.in";
+    if (!write_file(path, text)) return false;
+    ++runs;
+    run_jobs(
+        plan, {path}, 1,
+        [&](size_t, const run_outcome& outcome) {
+          *v = judge(outcome, {ref.status, ref.out, ref.err}, plan.limits, shown_program);
+        },
+        &interrupted);
+    return true;
+  }
+
   bool fails(const std::string& text) {
     if (interrupted || runs >= max_runs) return false;
     reference ref = solve_text(text);
     if ((ref.status == 0) != valid) return false;
-    std::string path = plan.scratch + "/candidate.in";
-    if (!write_file(path, text)) return false;
-    ++runs;
     verdict v;
-    run_jobs(
-        plan, {path}, 1,
-        [&](size_t, const run_outcome& run) {
-          v = judge(run, {ref.status, ref.out, ref.err}, plan.limits, shown_program);
-        },
-        &interrupted);
-    if (v.passed() || signature(v) != goal) return false;
+    if (!run(text, ref, &v) || v.passed() || signature(v) != goal) return false;
     last = v;
     if (best.empty() || text.size() <= best.size()) best = text;
     return true;
@@ -331,18 +337,10 @@ int shrink_command(const args& a) {
   shrinker s{setup.plan, o.program[0], max_runs, "", false, 0, {}, ""};
   s.valid = first.status == 0;
   // The goal is whatever the first run gives; a pass is no failure to keep.
-  s.goal = "?";
   {
-    std::string path = setup.plan.scratch + "/candidate.in";
     verdict v;
-    if (!write_file(path, text)) return setup_error("shrink: cannot write " + path);
-    run_jobs(
-        setup.plan, {path}, 1,
-        [&](size_t, const run_outcome& run) {
-          v = judge(run, {first.status, first.out, first.err}, setup.plan.limits, o.program[0]);
-        },
-        &interrupted);
-    s.runs = 1;
+    if (!s.run(text, first, &v))
+      return setup_error("shrink: cannot write into " + setup.plan.scratch);
     if (v.passed())
       return setup_error("shrink: " + o.program[0] + " passes " + o.dir + ": nothing to shrink");
     s.goal = signature(v);
