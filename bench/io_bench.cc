@@ -7,12 +7,16 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/byte_source.h"
 #include "io/output_sink.h"
+#include "solver/chunk_read.h"
 #include "solver/evaluator.h"
+#include "solver/kernel_table.h"
 #include "solver/matrix.h"
 #include "solver/printer.h"
 #include "solver/reader.h"
@@ -74,6 +78,54 @@ void BM_parse_workload_size(benchmark::State& state) {
   parse_text(state, matrix_text(state.range(0), state.range(1)));
 }
 BENCHMARK(BM_parse_workload_size)->Args({0, 3000})->Args({1, 2000})->Unit(benchmark::kMillisecond);
+
+// The chunk read of every kernel row that has one, on one row of a million
+// values of each range from a memory buffer, in one run so that the rows
+// compare interleaved: BM_chunk_read/ROW/RANGE. Where a row's read stops
+// (before a number it does not take), one number is read byte by byte.
+void chunk_read_text(benchmark::State& state, chunk_reader read_chunks, int64_t range) {
+  std::string text = matrix_text(range);
+  std::replace(text.begin(), text.end(), ';', ' ');
+  std::vector<int32_t> values(text.size() / 2 + 64);
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data()) + 3;  // past "A=["
+  const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+  for (auto _ : state) {
+    const unsigned char* p = begin;
+    int32_t* out = values.data();
+    while (p < end - 200) {
+      chunk_run run = read_chunks(p, static_cast<size_t>(end - p), out,
+                                  static_cast<size_t>(values.data() + values.size() - out));
+      p += run.bytes;
+      out += run.values;
+      while (*p == ' ') ++p;
+      if (run.bytes > 0) continue;
+      bool negative = *p == '-';
+      p += negative;
+      uint32_t magnitude = 0;
+      while (*p >= '0' && *p <= '9') magnitude = magnitude * 10 + (*p++ - '0');
+      *out++ = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (end - begin)));
+}
+
+const bool chunk_reads_registered = [] {
+  for (const kernel_row* row : available_kernel_rows()) {
+    if (row->read_chunks == nullptr) continue;
+    std::string name = std::string("BM_chunk_read/") + row->name;
+    chunk_reader read_chunks = row->read_chunks;
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [read_chunks](benchmark::State& s) { chunk_read_text(s, read_chunks, s.range(0)); })
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(3)
+        ->Arg(4)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // A sink that drops what it is given.
 int discard(output_sink&, const char*, size_t) {

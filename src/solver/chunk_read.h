@@ -1,10 +1,11 @@
 // Numbers read sixty-four bytes at a time: each chunk is classified at once,
-// and its numbers are converted several per register, four to eight short
-// ones (up to four digits) from one shuffle, longer ones (up to sixteen digits)
-// two per 256-bit register. Where a chunk holds few numbers, most likely long
-// ones, the chunks that follow lie at fixed 64-byte steps and each takes the
-// numbers that start in it. The rows of the kernel table that have it give
-// it as read_chunks (kernel_table.h).
+// and its numbers are converted several per register. The avx2 rows convert
+// four to eight short ones (up to four digits) from one shuffle, longer ones
+// (up to sixteen digits) two per 256-bit register; where a chunk holds few
+// numbers, most likely long ones, the chunks that follow lie at fixed 64-byte
+// steps and each takes the numbers that start in it. The avx512 row reads
+// all chunks so (isa/avx512/chunk_read.cc). The rows of the kernel table that
+// have it give it as read_chunks (kernel_table.h).
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,9 @@ struct chunk_run {
 };
 
 // Reads chunk after chunk from p, each up to its last white space, while each
-// holds nothing but numbers of at most 16 digits and white space, at least
-// 80 bytes are readable at the next one and room is left for its values.
+// holds nothing but numbers of at most 16 digits and white space, the bytes
+// the row reads at the next one (80 to 144) are there and room is left for
+// its values.
 // Stops before a chunk with anything else (a row's end, a stray byte, a sign
 // without its digit, a longer number): the value-by-value read takes over
 // there. p[-1] is not a digit or a sign. Keeps in step with read_int; the

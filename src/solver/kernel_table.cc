@@ -29,19 +29,21 @@ bool has_avx512_vnni(const cpu_features& cpu) {
 }
 
 // 512-bit registers only where they run at full rate (the allow-list of
-// cpu_features.cc).
+// cpu_features.cc); the readers' byte permutes and compressions need VBMI
+// and VBMI2.
 bool has_full_rate_avx512(const cpu_features& cpu) {
-  return has_avx512_vnni(cpu) && cpu.full_rate_512;
+  return has_avx512_vnni(cpu) && cpu.avx512vbmi && cpu.avx512vbmi2 && cpu.full_rate_512;
 }
 #endif
 
 // In priority order: the first that the processor runs is chosen.
 const kernel_row rows[] = {
 #if MXCALC_X86_VARIANTS
-    // The readers and the square sums are the avx2 rows' until the AVX-512
-    // rows have their own.
-    {"avx512", has_full_rate_avx512, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
-     multiply_add_avx512, int16_product_avx512, fits_in_16_bits_avx2, eval_square_sum_vector},
+    // The square sums are the avx2 rows', and so are the 256-bit row's
+    // readers.
+    {"avx512", has_full_rate_avx512, classify_chunk_avx512, chunk_bit_count_avx2,
+     read_chunks_avx512, multiply_add_avx512, int16_product_avx512, fits_in_16_bits_avx2,
+     eval_square_sum_vector},
     {"avx512-ymm", has_avx512_vnni, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
      multiply_add_avx512_ymm, int16_product_avx512_ymm, fits_in_16_bits_avx2,
      eval_square_sum_vector},
