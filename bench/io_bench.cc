@@ -146,6 +146,29 @@ void print_text(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// Every kernel row's printer on a million values of each range, and on the
+// nine million small ones of the parse-and-print workload, in one run so
+// that the rows compare interleaved: BM_print_row/ROW/RANGE/N.
+const bool print_rows_registered = [] {
+  for (const kernel_row* row : available_kernel_rows()) {
+    std::string name = std::string("BM_print_row/") + row->name;
+    std::string row_name = row->name;
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [row_name](benchmark::State& s) {
+                                   std::string before = kernels().name;
+                                   use_kernel_row(row_name);
+                                   print_text(s, matrix_text(s.range(0), s.range(1)));
+                                   use_kernel_row(before);
+                                 })
+        ->Args({0, 1000})
+        ->Args({1, 1000})
+        ->Args({2, 1000})
+        ->Args({0, 3000})  // kept in 16 bits
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
 void BM_print(benchmark::State& state) {
   print_text(state, matrix_text(state.range(0)));
 }

@@ -1,8 +1,9 @@
 // Every int32 value through the printer, against std::to_chars: once in
 // results large enough for the table of groups of four, once in results
 // small enough for the digit pairs. Too slow for the test suite (a few
-// minutes); run it by hand after a change to the printer:
-//   build/bench/bench/mxcalc_printer_exhaustive
+// minutes); run it by hand after a change to the printer, naming the kernel
+// row (kernel_table.h) whose printer to check, the chosen one by default:
+//   build/bench/bench/mxcalc_printer_exhaustive [ROW]
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "io/output_sink.h"
+#include "solver/kernel_table.h"
 #include "solver/matrix.h"
 #include "solver/printer.h"
 
@@ -44,7 +46,12 @@ uint64_t mismatches(int64_t first, int64_t count, int32_t width) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && use_kernel_row(argv[1]) != 0) {
+    std::printf("no kernel row %s on this machine\n", argv[1]);
+    return 2;
+  }
+  std::printf("kernel row %s\n", kernels().name);
   const int64_t all = int64_t{1} << 32;
   const int64_t first = INT32_MIN;
   uint64_t bad = 0;

@@ -40,21 +40,21 @@ bool has_full_rate_avx512(const cpu_features& cpu) {
 const kernel_row rows[] = {
 #if MXCALC_X86_VARIANTS
     // The square sums are the avx2 rows', and so are the 256-bit row's
-    // readers.
+    // readers; only the 512-bit row has a printer of its own.
     {"avx512", has_full_rate_avx512, classify_chunk_avx512, chunk_bit_count_avx2,
      read_chunks_avx512, multiply_add_avx512, int16_product_avx512, fits_in_16_bits_avx2,
-     eval_square_sum_vector},
+     spaced_values_avx512, eval_square_sum_vector},
     {"avx512-ymm", has_avx512_vnni, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
-     multiply_add_avx512_ymm, int16_product_avx512_ymm, fits_in_16_bits_avx2,
+     multiply_add_avx512_ymm, int16_product_avx512_ymm, fits_in_16_bits_avx2, nullptr,
      eval_square_sum_vector},
     {"avx2", has_fast_avx2, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
-     multiply_add_avx2, int16_product_avx2, fits_in_16_bits_avx2, eval_square_sum_vector},
+     multiply_add_avx2, int16_product_avx2, fits_in_16_bits_avx2, nullptr, eval_square_sum_vector},
     {"avx2-slow-pdep", has_avx2, classify_chunk_avx2, chunk_bit_count_avx2,
      read_chunks_avx2_slow_pdep, multiply_add_avx2, int16_product_avx2, fits_in_16_bits_avx2,
-     eval_square_sum_vector},
+     nullptr, eval_square_sum_vector},
 #endif
     {"portable", always, nullptr, nullptr, nullptr, multiply_add_portable, nullptr,
-     fits_in_16_bits_portable, portable_square_sum()},
+     fits_in_16_bits_portable, nullptr, portable_square_sum()},
 };
 
 const kernel_row* chosen = nullptr;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "solver/kernel_table.h"
+
 namespace mxcalc {
 
 namespace {
@@ -179,10 +181,27 @@ char* write_spaced_values(char* at, const element* v, const element* end) {
   return at;
 }
 
+// The kernel row's writer of spaced values (kernel_table.h), or null.
+template <typename element>
+using spaced_writer = char* (*)(char* at, const element* v, size_t count);
+
+spaced_writer<int32_t> row_writer(const int32_t*) {
+  return kernels().spaced_values;
+}
+spaced_writer<int16_t> row_writer(const int16_t*) {
+  return nullptr;
+}
+
+// The kernel row's writer takes runs of at least this many values: then the
+// room of value_room bytes a value leaves the 64 bytes it may write past
+// their end.
+constexpr size_t row_writer_values = 16;
+
 // A row's values, as many at a time as surely fit in the sink, each written
 // with no check of its own.
 template <typename digits, typename element>
-void print_row(const element* v, const element* row_end, output_sink& out) {
+void print_row(const element* v, const element* row_end, output_sink& out,
+               spaced_writer<element> fast) {
   bool first = true;
   while (v < row_end) {
     auto batch = std::min<size_t>(static_cast<size_t>(row_end - v), sink_room(out) / value_room);
@@ -196,7 +215,10 @@ void print_row(const element* v, const element* row_end, output_sink& out) {
       at = write_value<digits>(at, *v++);
       first = false;
     }
-    at = write_spaced_values<digits>(at, v, batch_end);
+    auto rest = static_cast<size_t>(batch_end - v);
+    at = fast != nullptr && rest >= row_writer_values
+             ? fast(at, v, rest)
+             : write_spaced_values<digits>(at, v, batch_end);
     v = batch_end;
     sink_commit(out, at);
   }
@@ -204,10 +226,11 @@ void print_row(const element* v, const element* row_end, output_sink& out) {
 
 template <typename digits, typename element>
 void print_rows(const element* values, const matrix_t& m, output_sink& out) {
+  spaced_writer<element> fast = row_writer(values);
   for (int32_t r = 0; r < m.rows; ++r) {
     if (r > 0) sink_write(out, "; ");
     const element* row = values + int64_t{r} * m.cols;
-    print_row<digits>(row, row + m.cols, out);
+    print_row<digits>(row, row + m.cols, out, fast);
   }
 }
 

@@ -44,9 +44,10 @@ void multiply_add_avx512_ymm(const uint32_t* a, const uint32_t* b, uint32_t* c, 
                              size_t n, product_mode mode);
 bool int16_product_avx512(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                           size_t n, product_mode mode);
-// The 512-bit row's readers (AVX-512 VBMI and VBMI2 too).
+// The 512-bit row's readers and printer (AVX-512 VBMI and VBMI2 too).
 chunk_classes classify_chunk_avx512(const unsigned char* p);
 chunk_run read_chunks_avx512(const unsigned char* p, size_t available, int32_t* out, size_t room);
+char* spaced_values_avx512(char* at, const int32_t* v, size_t count);
 bool int16_product_avx512_ymm(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                               size_t n, product_mode mode);
 #endif
