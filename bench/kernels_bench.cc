@@ -86,6 +86,38 @@ const bool rows_registered = [] {
   return true;
 }();
 
+// Each kernel row's narrow products on their own, values in -50..49, in one
+// run: BM_narrow_product/ROW/BITS/N.
+const bool narrow_rows_registered = [] {
+  for (const kernel_row* row : available_kernel_rows()) {
+    for (int bits : {16, 8}) {
+      auto narrow = bits == 16 ? row->int16_product : row->int8_product;
+      if (narrow == nullptr) continue;
+      std::string name = std::string("BM_narrow_product/") + row->name + "/" + std::to_string(bits);
+      benchmark::RegisterBenchmark(
+          name.c_str(),
+          [narrow](benchmark::State& s) {
+            size_t n = static_cast<size_t>(s.range(0));
+            auto a = random_words(n * n, false);
+            auto b = random_words(n * n, false);
+            std::vector<uint32_t> c(n * n);
+            for (auto _ : s) {
+              narrow(a.data(), b.data(), c.data(), n, n, n, product_mode::overwrite);
+              benchmark::DoNotOptimize(c.data());
+            }
+            s.SetItemsProcessed(static_cast<int64_t>(s.iterations() * n * n * n));
+          })
+          ->Arg(256)
+          ->Arg(300)
+          ->Arg(600)
+          ->Arg(1000)
+          ->Arg(2000)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+
 #if MXCALC_BENCH_EIGEN
 void BM_product_eigen(benchmark::State& state) {
   using matrix = Eigen::Matrix<int32_t, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;

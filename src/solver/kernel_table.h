@@ -32,6 +32,10 @@ struct kernel_row {
   // untouched, where it does not apply. Null where the row has none.
   bool (*int16_product)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                         size_t n, product_mode mode);
+  // The same where every value of a and b is in -128..127; null where the
+  // row has none.
+  bool (*int8_product)(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
+                       size_t n, product_mode mode);
   // Whether each of v[0..count) is a 16-bit signed value.
   bool (*fits_in_16_bits)(const uint32_t* v, size_t count);
   // Writes " " and each of count values at `at` and returns the end; may

@@ -87,57 +87,68 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
   }
 }
 
-// Values of 16 bits, the extremes often: -32768 * -32768 twice is 2^31,
-// which wraps to -2^31 in the sum of a pair, as it must. Large enough to take
-// the 16-bit product where it runs; odd inner sizes, partial tiles.
-TEST(ProductKernel, ShortValuesGiveThePlainLoopsProducts) {
+// Values of 16 bits, and of 8, the extremes often: -32768 * -32768 twice is
+// 2^31, which wraps to -2^31 in the sum of a pair, as it must; -128 is the
+// 8-bit product's offset value. Large enough to take the narrow products
+// where they run; odd inner sizes (padded words), inner sizes past a panel's
+// rows, partial tiles.
+TEST(ProductKernel, NarrowValuesGiveThePlainLoopsProducts) {
   struct {
     size_t m, k, n;
   } shapes[] = {{64, 64, 64}, {65, 63, 67}, {7, 1001, 40}, {100, 31, 97}, {13, 2600, 8}};
   std::mt19937 rng(13);
-  for (const auto& s : shapes) {
-    for (int fill = 0; fill < 3; ++fill) {
-      auto short_words = [&](size_t count) {
-        std::vector<uint32_t> v(count);
-        for (uint32_t& x : v) {
-          uint32_t r = rng();
-          x = fill == 0   ? 0xFFFF8000u                          // all -32768
-              : fill == 1 ? (r % 4 == 0 ? 32767u : 0xFFFF8000u)  // the two extremes
-                          : static_cast<uint32_t>(static_cast<int16_t>(r));
-        }
-        return v;
-      };
-      auto a = short_words(s.m * s.k), b = short_words(s.k * s.n);
-      for (product_mode mode :
-           {product_mode::overwrite, product_mode::add, product_mode::subtract}) {
-        SCOPED_TRACE(std::to_string(s.m) + "x" + std::to_string(s.k) + "x" + std::to_string(s.n) +
-                     " fill " + std::to_string(fill) + " mode " +
-                     std::to_string(static_cast<int>(mode)));
-        auto c = random_words(rng, s.m * s.n);
-        auto expected = plain_product(a, b, c, s.m, s.k, s.n, mode);
-        for (const kernel_row* row : available_kernel_rows()) {
-          if (row->int16_product == nullptr) continue;
-          auto direct = c;
-          ASSERT_TRUE(row->int16_product(a.data(), b.data(), direct.data(), s.m, s.k, s.n, mode))
-              << row->name;
-          ASSERT_EQ(direct, expected) << row->name;
-        }
-        for (const auto& [name, kernel] : product_rows()) {
-          auto through_kernel = c;
-          kernel(a.data(), b.data(), through_kernel.data(), s.m, s.k, s.n, mode);
-          ASSERT_EQ(through_kernel, expected) << name;
+  for (int bits : {16, 8}) {
+    const uint32_t low = bits == 16 ? 0xFFFF8000u : 0xFFFFFF80u;  // -32768, -128
+    const uint32_t high = bits == 16 ? 32767u : 127u;
+    for (const auto& s : shapes) {
+      for (int fill = 0; fill < 3; ++fill) {
+        auto narrow_words = [&](size_t count) {
+          std::vector<uint32_t> v(count);
+          for (uint32_t& x : v) {
+            uint32_t r = rng();
+            x = fill == 0    ? low                        // all the lowest
+                : fill == 1  ? (r % 4 == 0 ? high : low)  // the two extremes
+                : bits == 16 ? static_cast<uint32_t>(static_cast<int16_t>(r))
+                             : static_cast<uint32_t>(static_cast<int8_t>(r));
+          }
+          return v;
+        };
+        auto a = narrow_words(s.m * s.k), b = narrow_words(s.k * s.n);
+        for (product_mode mode :
+             {product_mode::overwrite, product_mode::add, product_mode::subtract}) {
+          SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(s.m) + "x" +
+                       std::to_string(s.k) + "x" + std::to_string(s.n) + " fill " +
+                       std::to_string(fill) + " mode " + std::to_string(static_cast<int>(mode)));
+          auto c = random_words(rng, s.m * s.n);
+          auto expected = plain_product(a, b, c, s.m, s.k, s.n, mode);
+          for (const kernel_row* row : available_kernel_rows()) {
+            for (auto narrow : {row->int16_product, bits == 8 ? row->int8_product : nullptr}) {
+              if (narrow == nullptr) continue;
+              auto direct = c;
+              ASSERT_TRUE(narrow(a.data(), b.data(), direct.data(), s.m, s.k, s.n, mode))
+                  << row->name;
+              ASSERT_EQ(direct, expected) << row->name;
+            }
+          }
+          for (const auto& [name, kernel] : product_rows()) {
+            auto through_kernel = c;
+            kernel(a.data(), b.data(), through_kernel.data(), s.m, s.k, s.n, mode);
+            ASSERT_EQ(through_kernel, expected) << name;
+          }
         }
       }
     }
   }
 }
 
-// One value out of 16 bits anywhere in either factor turns the 16-bit
-// product down, c untouched, and the kernel still gets the product right.
-TEST(ProductKernel, OneWideValueTurnsTheShortProductDown) {
+// One value out of 16 bits (or out of 8) anywhere in either factor turns
+// the 16-bit (or 8-bit) product down, c untouched, and the kernel still gets
+// the product right.
+TEST(ProductKernel, OneWideValueTurnsTheNarrowProductDown) {
   const size_t m = 70, k = 66, n = 64;
   std::mt19937 rng(17);
-  for (uint32_t wide : {32768u, 0xFFFF7FFFu, 0x80000000u}) {
+  for (uint32_t wide : {128u, 0xFFFFFF7Fu, 32768u, 0xFFFF7FFFu, 0x80000000u}) {
+    const bool fits_16 = wide == 128u || wide == 0xFFFFFF7Fu;
     for (bool in_a : {true, false}) {
       for (int where = 0; where < 4; ++where) {  // first, each side of 1024, last
         std::vector<uint32_t> a(m * k), b(k * n);
@@ -150,9 +161,9 @@ TEST(ProductKernel, OneWideValueTurnsTheShortProductDown) {
         auto expected = plain_product(a, b, c, m, k, n, product_mode::add);
         for (const kernel_row* row : available_kernel_rows()) {
           auto through = c;
-          if (row->int16_product != nullptr) {
-            ASSERT_FALSE(
-                row->int16_product(a.data(), b.data(), through.data(), m, k, n, product_mode::add));
+          for (auto narrow : {row->int8_product, fits_16 ? nullptr : row->int16_product}) {
+            if (narrow == nullptr) continue;
+            ASSERT_FALSE(narrow(a.data(), b.data(), through.data(), m, k, n, product_mode::add));
             ASSERT_EQ(through, c) << "untouched";
           }
           row->product(a.data(), b.data(), through.data(), m, k, n, product_mode::add);

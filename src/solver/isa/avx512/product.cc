@@ -1,9 +1,9 @@
-// The avx512 rows' products. The 512-bit row: the 16-bit product where both
-// factors fit (int16_product.cc), else a tile of 12 rows by 32 columns in 24
-// accumulators, vpmulld and vpaddd, over a panel of the right factor that
-// holds a block of its rows in the first-level cache, edge columns masked.
-// The 256-bit row: its own 16-bit product, else the tiled body of
-// product_body.h.
+// The avx512 rows' products. The 512-bit row: the 8-bit or the 16-bit
+// product where both factors fit (vnni_product.cc), else a tile of 12 rows
+// by 32 columns in 24 accumulators, vpmulld and vpaddd, over a panel of the
+// right factor that holds a block of its rows in the first-level cache, edge
+// columns masked. The 256-bit row: its own 8-bit and 16-bit products, else
+// the tiled body of product_body.h.
 #include "solver/isa/avx512/target_region.h"
 
 #include <immintrin.h>
@@ -119,6 +119,7 @@ MXCALC_AVX512_TARGET __attribute__((noinline)) void large_avx512(const uint32_t*
                                                                  const uint32_t* b, uint32_t* c,
                                                                  size_t m, size_t k, size_t n,
                                                                  product_mode mode) {
+  if (int8_product_avx512(a, b, c, m, k, n, mode)) return;
   if (int16_product_avx512(a, b, c, m, k, n, mode)) return;
   if (m * k * n >= small_product && n >= 16 && wide_product(a, b, c, m, k, n, mode)) return;
   large_body(a, b, c, m, k, n, mode, true);
@@ -128,6 +129,7 @@ MXCALC_AVX512_TARGET __attribute__((noinline)) void large_avx512_ymm(const uint3
                                                                      const uint32_t* b, uint32_t* c,
                                                                      size_t m, size_t k, size_t n,
                                                                      product_mode mode) {
+  if (int8_product_avx512_ymm(a, b, c, m, k, n, mode)) return;
   if (int16_product_avx512_ymm(a, b, c, m, k, n, mode)) return;
   large_body(a, b, c, m, k, n, mode, true);
 }
