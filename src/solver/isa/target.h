@@ -37,10 +37,11 @@
 // The avx512 row's readers and printer: the avx512 rows' instructions, and
 // AVX-512 VBMI (byte permutes over one and two registers) and VBMI2 (byte
 // compression).
-#define MXCALC_AVX512_BYTES_TARGET                                                         \
-  __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt,avx512f,avx512bw,avx512vl,avx512vnni," \
-                        "avx512vbmi,avx512vbmi2")))
+#define MXCALC_AVX512_BYTES_TARGET                                              \
+  __attribute__((                                                               \
+      target("avx2,bmi,bmi2,popcnt,lzcnt,avx512f,avx512bw,avx512vl,avx512vnni," \
+             "avx512vbmi,avx512vbmi2")))
 #define MXCALC_AVX512_BYTES_INLINE                                                         \
   __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt,avx512f,avx512bw,avx512vl,avx512vnni," \
-                        "avx512vbmi,avx512vbmi2"),                                          \
+                        "avx512vbmi,avx512vbmi2"),                                         \
                  always_inline)) inline
