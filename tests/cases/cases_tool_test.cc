@@ -119,7 +119,8 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
       {"sleep",
        {"--time-limit", "5", "--wall-limit", "0.5"},
        "timed-out",
-       "wall time 0.5 s reached the 0.5 s limit (CPU 0.00 s): the machine may be busy",
+       // The CPU time a sleeping program used: below 0.1 s, 0.01 s on a busy machine.
+       "wall time 0.5 s reached the 0.5 s limit (CPU 0.0",
        ""},
       {"orphan-spin", {"--time-limit", "1"}, "timed-out", "CPU time 1.0", ""},
       {"flood", {}, "output-limit", "wrote more than the output limit of 16777216 bytes", ""},
@@ -138,6 +139,9 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0], c.verdict);
     EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+    if (c.verdict == std::string("timed-out") && c.message[0] == 'w') {
+      EXPECT_NE(messages[0].find(" s): the machine may be busy"), std::string::npos);
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("failed: 001"), std::string::npos) << r.out;
     nlohmann::json first = nlohmann::json::parse(slurp(tmp.path + "/r.json"))["cases"][0];
