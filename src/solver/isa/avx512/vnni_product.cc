@@ -227,17 +227,23 @@ MXCALC_AVX512_INLINE void tile(const unsigned char* a, size_t lda, const unsigne
   }
 }
 
-template <typename V, int per_word, size_t H = tile_height>
-MXCALC_AVX512_INLINE void tile_of_height(size_t h, const unsigned char* a, size_t lda,
-                                         const unsigned char* panel, size_t count, uint32_t* c,
-                                         size_t ldc, size_t w, bool subtract) {
-  if constexpr (H > 1) {
-    if (h < H) {
-      tile_of_height<V, per_word, H - 1>(h, a, lda, panel, count, c, ldc, w, subtract);
-      return;
-    }
+// Rows [0, h) in tiles of 12, then of 4, then of 1: three tile bodies for
+// each width, where one for every height took a sanitizer build a minute
+// to compile.
+template <typename V, int per_word>
+MXCALC_AVX512_INLINE void tile_rows(size_t h, const unsigned char* a, size_t lda,
+                                    const unsigned char* panel, size_t count, uint32_t* c,
+                                    size_t ldc, size_t w, bool subtract) {
+  size_t r = 0;
+  for (; r + tile_height <= h; r += tile_height) {
+    tile<V, per_word, tile_height>(a + r * lda, lda, panel, count, c + r * ldc, ldc, w, subtract);
   }
-  tile<V, per_word, H>(a, lda, panel, count, c, ldc, w, subtract);
+  for (; r + 4 <= h; r += 4) {
+    tile<V, per_word, 4>(a + r * lda, lda, panel, count, c + r * ldc, ldc, w, subtract);
+  }
+  for (; r < h; ++r) {
+    tile<V, per_word, 1>(a + r * lda, lda, panel, count, c + r * ldc, ldc, w, subtract);
+  }
 }
 
 template <typename V, int per_word>
@@ -251,11 +257,7 @@ MXCALC_AVX512_INLINE void body(const unsigned char* packed, size_t padded_k, con
     for (size_t w0 = 0; w0 < words; w0 += panel_words) {
       size_t count = std::min(panel_words, words - w0);
       pack_panel<V, per_word>(b, k, n, j0, w, w0, count, panel);
-      for (size_t i0 = 0; i0 < m; i0 += tile_height) {
-        size_t h = std::min(tile_height, m - i0);
-        tile_of_height<V, per_word>(h, packed + i0 * row_bytes + 4 * w0, row_bytes, panel, count,
-                                    c + i0 * n + j0, n, w, subtract);
-      }
+      tile_rows<V, per_word>(m, packed + 4 * w0, row_bytes, panel, count, c + j0, n, w, subtract);
     }
   }
 }
