@@ -39,9 +39,9 @@ struct kernel_row {
   // Whether each of v[0..count) is a 16-bit signed value.
   bool (*fits_in_16_bits)(const uint32_t* v, size_t count);
   // Writes " " and each of count values at `at` and returns the end; may
-  // write 64 bytes past it. Null where the row has none. (Values kept in 16
-  // bits, small, print as fast from the plain printer's table.)
+  // write 64 bytes past it. Null where the row has none.
   char* (*spaced_values)(char* at, const int32_t* v, size_t count);
+  char* (*spaced_narrow_values)(char* at, const int16_t* v, size_t count);
   // The expression over n x n matrices, 1 <= n <= 4 (square_sum.h); null
   // where the row has none.
   int (*eval_square_sum)(byte_cursor& in, int n, int32_t** out);

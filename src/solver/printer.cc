@@ -189,7 +189,7 @@ spaced_writer<int32_t> row_writer(const int32_t*) {
   return kernels().spaced_values;
 }
 spaced_writer<int16_t> row_writer(const int16_t*) {
-  return nullptr;
+  return kernels().spaced_narrow_values;
 }
 
 // The kernel row's writer takes runs of at least this many values: then the

@@ -24,6 +24,9 @@ namespace {
 struct field_sources {
   alignas(64) unsigned char narrow[2][64];  // fields of values 0-7, 8-15
   alignas(64) unsigned char wide[2][64];    // fields of values 0-3, 4-7
+  // For 8-byte fields of three digits, from the first two digits of each of
+  // 32 values (value i at bytes 2i, 2i + 1) and, 64 on, their last (at 2i).
+  alignas(64) unsigned char three[4][64];  // fields of values 0-7, ..., 24-31
 };
 
 constexpr field_sources sources = [] {
@@ -42,19 +45,27 @@ constexpr field_sources sources = [] {
         s.wide[half][16 * f + 4 + j] = static_cast<unsigned char>(8 * value + j);
     }
   }
+  for (int f = 0; f < 4; ++f) {
+    for (int i = 0; i < 8; ++i) {
+      int value = 8 * f + i;
+      s.three[f][8 * i + 2] = static_cast<unsigned char>(2 * value);
+      s.three[f][8 * i + 3] = static_cast<unsigned char>(2 * value + 1);
+      s.three[f][8 * i + 4] = static_cast<unsigned char>(64 + 2 * value);
+    }
+  }
   return s;
 }();
 
 // The bytes of a field, as bits of a mask, repeated for each field of a
 // register: its space (byte 0), its sign (byte 1), its digits, its last digit.
-template <int width>
+template <int width, int digit_count>
 struct field_bits {
   static constexpr uint64_t each(uint64_t bits) {
     uint64_t all = 0;
     for (int f = 0; f < 64 / width; ++f) all |= bits << (width * f);
     return all;
   }
-  static constexpr int digits = width == 8 ? 4 : 10;
+  static constexpr int digits = digit_count;
   static constexpr uint64_t space = each(1), sign = each(2);
   static constexpr uint64_t digit = each(((uint64_t{1} << digits) - 1) << 2);
   static constexpr uint64_t last_digit = each(uint64_t{1} << (digits + 1));
@@ -84,9 +95,9 @@ MXCALC_AVX512_BYTES_INLINE __m512i four_digits(__m512i x) {
 // digit, on. In each field's bits, x | -x sets every bit from the lowest set
 // one up; the last digit's bit keeps each field's bits nonzero, so that
 // ~x + 1 carries into no other field.
-template <int width>
+template <int width, int digits_per_field>
 MXCALC_AVX512_BYTES_INLINE uint64_t kept_digits(__m512i digits) {
-  using bits = field_bits<width>;
+  using bits = field_bits<width, digits_per_field>;
   uint64_t x = (_mm512_test_epi8_mask(digits, digits) & bits::digit) | bits::last_digit;
   return (x | (~x + bits::space)) & bits::digit;
 }
@@ -94,11 +105,12 @@ MXCALC_AVX512_BYTES_INLINE uint64_t kept_digits(__m512i digits) {
 // Writes the fields of a register: the digits' values in digits, the sign
 // bits of its fields in negative; only its first `fields` fields. Returns
 // the end.
-template <int width>
+template <int width, int digits_per_field = width == 8 ? 4 : 10>
 MXCALC_AVX512_BYTES_INLINE char* write_fields(char* at, __m512i digits, unsigned negative,
                                               unsigned fields) {
-  using bits = field_bits<width>;
-  uint64_t keep = kept_digits<width>(digits) | bits::space | _pdep_u64(negative, bits::sign);
+  using bits = field_bits<width, digits_per_field>;
+  uint64_t keep =
+      kept_digits<width, digits_per_field>(digits) | bits::space | _pdep_u64(negative, bits::sign);
   keep &= _bzhi_u64(~uint64_t{0}, width * fields);
   const __m512i space_and_minus = _mm512_set1_epi16(' ' | '-' << 8);
   __m512i text = _mm512_add_epi8(digits, _mm512_set1_epi8('0'));
@@ -153,6 +165,23 @@ MXCALC_AVX512_BYTES_INLINE char* write_sixteen(char* at, __m512i values, unsigne
                     negative >> 8, count - 8);
 }
 
+// Thirty-two values below 1000 in magnitude, in 16-bit lanes: three digits
+// each by multiply-shifts (v / 100 as v * 41 >> 12, exact below 1000; r / 10
+// as r * 103 >> 10, exact below 100), in 8-byte fields.
+MXCALC_AVX512_BYTES_INLINE char* write_thirty_two_short(char* at, __m512i magnitudes,
+                                                        uint32_t negative) {
+  __m512i hundreds = _mm512_srli_epi16(_mm512_mullo_epi16(magnitudes, _mm512_set1_epi16(41)), 12);
+  __m512i rest = _mm512_sub_epi16(magnitudes, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100)));
+  __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(rest, _mm512_set1_epi16(103)), 10);
+  __m512i ones = _mm512_sub_epi16(rest, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+  __m512i first_two = _mm512_or_si512(hundreds, _mm512_slli_epi16(tens, 8));
+  for (unsigned f = 0; f < 4; ++f) {
+    __m512i text = _mm512_permutex2var_epi8(first_two, load(sources.three[f]), ones);
+    at = write_fields<8, 3>(at, text, (negative >> (8 * f)) & 0xFF, 8);
+  }
+  return at;
+}
+
 MXCALC_AVX512_BYTES_INLINE __m512i sixteen_values(const int32_t* v, unsigned count) {
   return _mm512_maskz_loadu_epi32(static_cast<__mmask16>(_bzhi_u32(0xFFFF, count)), v);
 }
@@ -163,6 +192,30 @@ MXCALC_AVX512_BYTES_TARGET char* spaced_values_avx512(char* at, const int32_t* v
   for (size_t i = 0; i < count; i += 16) {
     auto here = static_cast<unsigned>(count - i < 16 ? count - i : 16);
     at = write_sixteen(at, sixteen_values(v + i, here), here);
+  }
+  return at;
+}
+
+// Values kept in 16 bits are most often small: thirty-two at a time where
+// all are below 1000 in magnitude.
+MXCALC_AVX512_BYTES_TARGET char* spaced_narrow_values_avx512(char* at, const int16_t* v,
+                                                             size_t count) {
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m512i values = _mm512_loadu_si512(v + i);
+    __m512i magnitudes = _mm512_abs_epi16(values);  // -2^15 stays 2^15, as unsigned
+    if (_mm512_cmpgt_epu16_mask(magnitudes, _mm512_set1_epi16(999)) == 0) {
+      at = write_thirty_two_short(at, magnitudes, _mm512_movepi16_mask(values));
+    } else {
+      at = write_sixteen(at, _mm512_cvtepi16_epi32(_mm512_castsi512_si256(values)), 16);
+      at = write_sixteen(at, _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(values, 1)), 16);
+    }
+  }
+  for (; i < count; i += 16) {
+    auto here = static_cast<unsigned>(count - i < 16 ? count - i : 16);
+    __m256i values =
+        _mm256_maskz_loadu_epi16(static_cast<__mmask16>(_bzhi_u32(0xFFFF, here)), v + i);
+    at = write_sixteen(at, _mm512_cvtepi16_epi32(values), here);
   }
   return at;
 }
