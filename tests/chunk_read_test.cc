@@ -40,7 +40,7 @@ std::string random_row(std::mt19937& rng, int max_digits, size_t bytes) {
 }
 
 // The values of the numbers in text, which is whole numbers and white space.
-std::vector<int32_t> plain_values(std::string text) {
+std::vector<int32_t> plain_values(const std::string& text) {
   std::vector<int32_t> values;
   size_t at = 0;
   for (;;) {

@@ -111,7 +111,8 @@ MXCALC_AVX512_BYTES_INLINE char* write_fields(char* at, __m512i digits, unsigned
   using bits = field_bits<width, digits_per_field>;
   uint64_t keep =
       kept_digits<width, digits_per_field>(digits) | bits::space | _pdep_u64(negative, bits::sign);
-  keep &= _bzhi_u64(~uint64_t{0}, width * fields);
+  const unsigned field_bytes = width * fields;
+  keep &= _bzhi_u64(~uint64_t{0}, field_bytes);
   const __m512i space_and_minus = _mm512_set1_epi16(' ' | '-' << 8);
   __m512i text = _mm512_add_epi8(digits, _mm512_set1_epi8('0'));
   // The fields' first two bytes are a space and a minus sign: at even bytes
