@@ -6,7 +6,8 @@
 // number's digits right-aligned into a slot of 4, 8 or 16 bytes, as the
 // block's longest number needs; multiply-adds of neighbouring lanes make the
 // values. No branch depends on where the numbers lie, only on how long the
-// longest is and whether more than sixteen start in the block.
+// longest is and, for numbers of five digits or more, on whether more start
+// than the first steps of their width take.
 #include "solver/isa/avx512/target_region.h"
 
 #include <immintrin.h>
