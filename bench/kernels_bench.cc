@@ -26,11 +26,10 @@ std::vector<uint32_t> random_words(size_t count, bool wide) {
   return v;
 }
 
-void run_kernel(benchmark::State& state, product_kernel kernel, bool wide = false) {
-  if (kernel == nullptr) {
-    state.SkipWithError("kernel not available on this machine");
-    return;
-  }
+// c = a * b, n x n, by a product kernel or a row's narrow product (whose
+// answer, always true for these values, is ignored).
+template <typename product>
+void run_product(benchmark::State& state, product kernel, bool wide) {
   size_t n = static_cast<size_t>(state.range(0));
   auto a = random_words(n * n, wide), b = random_words(n * n, wide);
   std::vector<uint32_t> c(n * n);
@@ -39,6 +38,14 @@ void run_kernel(benchmark::State& state, product_kernel kernel, bool wide = fals
     benchmark::DoNotOptimize(c.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n * n));
+}
+
+void run_kernel(benchmark::State& state, product_kernel kernel, bool wide = false) {
+  if (kernel == nullptr) {
+    state.SkipWithError("kernel not available on this machine");
+    return;
+  }
+  run_product(state, kernel, wide);
 }
 
 product_kernel portable_product() {
@@ -66,6 +73,12 @@ BENCHMARK(BM_product_best_wide)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_product_portable)->Arg(64)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The sizes every row's products are timed at.
+void product_sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {256, 300, 600, 1000, 2000}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
 // Every kernel row's product, small and full-range values, in one run, so
 // that rows compare interleaved: BM_product_row/ROW/small/N.
 const bool rows_registered = [] {
@@ -73,14 +86,8 @@ const bool rows_registered = [] {
     for (bool wide : {false, true}) {
       std::string name = std::string("BM_product_row/") + row->name + (wide ? "/wide" : "/small");
       product_kernel kernel = row->product;
-      benchmark::RegisterBenchmark(
-          name.c_str(), [kernel, wide](benchmark::State& s) { run_kernel(s, kernel, wide); })
-          ->Arg(256)
-          ->Arg(300)
-          ->Arg(600)
-          ->Arg(1000)
-          ->Arg(2000)
-          ->Unit(benchmark::kMillisecond);
+      product_sizes(benchmark::RegisterBenchmark(
+          name.c_str(), [kernel, wide](benchmark::State& s) { run_kernel(s, kernel, wide); }));
     }
   }
   return true;
@@ -94,25 +101,8 @@ const bool narrow_rows_registered = [] {
       auto narrow = bits == 16 ? row->int16_product : row->int8_product;
       if (narrow == nullptr) continue;
       std::string name = std::string("BM_narrow_product/") + row->name + "/" + std::to_string(bits);
-      benchmark::RegisterBenchmark(
-          name.c_str(),
-          [narrow](benchmark::State& s) {
-            size_t n = static_cast<size_t>(s.range(0));
-            auto a = random_words(n * n, false);
-            auto b = random_words(n * n, false);
-            std::vector<uint32_t> c(n * n);
-            for (auto _ : s) {
-              narrow(a.data(), b.data(), c.data(), n, n, n, product_mode::overwrite);
-              benchmark::DoNotOptimize(c.data());
-            }
-            s.SetItemsProcessed(static_cast<int64_t>(s.iterations() * n * n * n));
-          })
-          ->Arg(256)
-          ->Arg(300)
-          ->Arg(600)
-          ->Arg(1000)
-          ->Arg(2000)
-          ->Unit(benchmark::kMillisecond);
+      product_sizes(benchmark::RegisterBenchmark(
+          name.c_str(), [narrow](benchmark::State& s) { run_product(s, narrow, false); }));
     }
   }
   return true;
