@@ -234,19 +234,28 @@ void print_rows(const element* values, const matrix_t& m, output_sink& out) {
   }
 }
 
+// The table pays for itself where the plain loops print a large result
+// (narrow values are a large matrix's), not where the kernel row's writer
+// takes the runs of each row and leaves the plain loops a few values a row.
+template <typename element>
+void print_values(const element* values, const matrix_t& m, output_sink& out) {
+  bool writer_takes_runs = row_writer(values) != nullptr && m.cols > int32_t{row_writer_values};
+  if (!writer_takes_runs && (m.narrow != nullptr || element_count(m) >= table_values)) {
+    fill_four_digit_table();
+    print_rows<table_digits>(values, m, out);
+  } else {
+    print_rows<pairs_digits>(values, m, out);
+  }
+}
+
 }  // namespace
 
-// Narrow values are a large matrix's: they take the table.
 void print_result(const matrix_t& m, output_sink& out) {
   sink_put(out, '[');
   if (m.narrow != nullptr) {
-    fill_four_digit_table();
-    print_rows<table_digits>(m.narrow, m, out);
-  } else if (int64_t{m.rows} * m.cols >= table_values) {
-    fill_four_digit_table();
-    print_rows<table_digits>(m.data, m, out);
+    print_values(m.narrow, m, out);
   } else {
-    print_rows<pairs_digits>(m.data, m, out);
+    print_values(m.data, m, out);
   }
   sink_write(out, "]\n");
 }
