@@ -24,8 +24,8 @@ namespace {
 struct field_sources {
   alignas(64) unsigned char narrow[2][64];  // fields of values 0-7, 8-15
   alignas(64) unsigned char wide[2][64];    // fields of values 0-3, 4-7
-  // For 8-byte fields of three digits, from the first two digits of each of
-  // 32 values (value i at bytes 2i, 2i + 1) and, 64 on, their last (at 2i).
+  // For 8-byte fields of three digits, from the first digit of each of 32
+  // values (value i at byte 2i) and, 64 on, their last two (at 2i, 2i + 1).
   alignas(64) unsigned char three[4][64];  // fields of values 0-7, ..., 24-31
 };
 
@@ -49,8 +49,8 @@ constexpr field_sources sources = [] {
     for (int i = 0; i < 8; ++i) {
       int value = 8 * f + i;
       s.three[f][8 * i + 2] = static_cast<unsigned char>(2 * value);
-      s.three[f][8 * i + 3] = static_cast<unsigned char>(2 * value + 1);
-      s.three[f][8 * i + 4] = static_cast<unsigned char>(64 + 2 * value);
+      s.three[f][8 * i + 3] = static_cast<unsigned char>(64 + 2 * value);
+      s.three[f][8 * i + 4] = static_cast<unsigned char>(64 + 2 * value + 1);
     }
   }
   return s;
@@ -166,18 +166,16 @@ MXCALC_AVX512_BYTES_INLINE char* write_sixteen(char* at, __m512i values, unsigne
                     negative >> 8, count - 8);
 }
 
-// Thirty-two values below 1000 in magnitude, in 16-bit lanes: three digits
-// each by multiply-shifts (v / 100 as v * 41 >> 12, exact below 1000; r / 10
-// as r * 103 >> 10, exact below 100), in 8-byte fields.
+// Thirty-two values below 1000 in magnitude, in 16-bit lanes: the first
+// digit by a multiply-shift (v / 100 as v * 41 >> 12, exact below 1000), the
+// other two as two_digits makes them, in 8-byte fields.
 MXCALC_AVX512_BYTES_INLINE char* write_thirty_two_short(char* at, __m512i magnitudes,
                                                         uint32_t negative) {
   __m512i hundreds = _mm512_srli_epi16(_mm512_mullo_epi16(magnitudes, _mm512_set1_epi16(41)), 12);
-  __m512i rest = _mm512_sub_epi16(magnitudes, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100)));
-  __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(rest, _mm512_set1_epi16(103)), 10);
-  __m512i ones = _mm512_sub_epi16(rest, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
-  __m512i first_two = _mm512_or_si512(hundreds, _mm512_slli_epi16(tens, 8));
+  __m512i last_two = two_digits(
+      _mm512_sub_epi16(magnitudes, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100))));
   for (unsigned f = 0; f < 4; ++f) {
-    __m512i text = _mm512_permutex2var_epi8(first_two, load(sources.three[f]), ones);
+    __m512i text = _mm512_permutex2var_epi8(hundreds, load(sources.three[f]), last_two);
     at = write_fields<8, 3>(at, text, (negative >> (8 * f)) & 0xFF, 8);
   }
   return at;
