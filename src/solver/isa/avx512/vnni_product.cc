@@ -312,9 +312,21 @@ MXCALC_AVX512_INLINE bool take_offset_sums(const uint32_t* b, uint32_t* c, size_
   return true;
 }
 
+// Whether each of v[0..count) fits in a word's share.
+template <int per_word>
+MXCALC_AVX512_INLINE bool fits_in_share(const uint32_t* v, size_t count) {
+  if constexpr (per_word == 2) {
+    return fits_in_16_bits_avx2(v, count);
+  } else {
+    return fits_in_8_bits(v, count);
+  }
+}
+
 template <typename V, int per_word>
 MXCALC_AVX512_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                          size_t m, size_t k, size_t n, product_mode mode) {
+  if (m * k * n < min_narrow_product || n < 8) return false;
+  if (!fits_in_share<per_word>(a, m * k) || !fits_in_share<per_word>(b, k * n)) return false;
   size_t padded_k = (k + per_word - 1) / per_word * per_word;
   // A large left factor gets huge pages as results do.
   auto* packed = reinterpret_cast<unsigned char*>(
@@ -334,43 +346,27 @@ MXCALC_AVX512_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, u
   return ready;
 }
 
-template <typename V>
-MXCALC_AVX512_INLINE bool product16(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                    size_t k, size_t n, product_mode mode) {
-  if (m * k * n < min_narrow_product || n < 8) return false;
-  if (!fits_in_16_bits_avx2(a, m * k) || !fits_in_16_bits_avx2(b, k * n)) return false;
-  return narrow_product<V, 2>(a, b, c, m, k, n, mode);
-}
-
-template <typename V>
-MXCALC_AVX512_INLINE bool product8(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                   size_t k, size_t n, product_mode mode) {
-  if (m * k * n < min_narrow_product || n < 8) return false;
-  if (!fits_in_8_bits(a, m * k) || !fits_in_8_bits(b, k * n)) return false;
-  return narrow_product<V, 4>(a, b, c, m, k, n, mode);
-}
-
 }  // namespace
 
 MXCALC_AVX512_TARGET bool int16_product_avx512(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                                size_t m, size_t k, size_t n, product_mode mode) {
-  return product16<zmm>(a, b, c, m, k, n, mode);
+  return narrow_product<zmm, 2>(a, b, c, m, k, n, mode);
 }
 
 MXCALC_AVX512_TARGET bool int16_product_avx512_ymm(const uint32_t* a, const uint32_t* b,
                                                    uint32_t* c, size_t m, size_t k, size_t n,
                                                    product_mode mode) {
-  return product16<ymm>(a, b, c, m, k, n, mode);
+  return narrow_product<ymm, 2>(a, b, c, m, k, n, mode);
 }
 
 MXCALC_AVX512_TARGET bool int8_product_avx512(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                               size_t m, size_t k, size_t n, product_mode mode) {
-  return product8<zmm>(a, b, c, m, k, n, mode);
+  return narrow_product<zmm, 4>(a, b, c, m, k, n, mode);
 }
 
 MXCALC_AVX512_TARGET bool int8_product_avx512_ymm(const uint32_t* a, const uint32_t* b, uint32_t* c,
                                                   size_t m, size_t k, size_t n, product_mode mode) {
-  return product8<ymm>(a, b, c, m, k, n, mode);
+  return narrow_product<ymm, 4>(a, b, c, m, k, n, mode);
 }
 
 }  // namespace mxcalc
