@@ -175,12 +175,14 @@ TEST(ProductKernel, OneWideValueTurnsTheNarrowProductDown) {
   }
 }
 
-// Inner sizes past the panels' blocks of rows (128 and 256), full-range and
-// 16-bit values, odd widths: the 512-bit tiles' k blocking and masked edges.
+// Inner sizes past the panels' blocks of rows (128 and 256), rows of a past a
+// block of them, columns past a group of strips packed together, full-range
+// and 16-bit values, odd widths: the 512-bit tiles' blocking and masked edges.
 TEST(ProductKernel, LongInnerSizesAcrossThePanelBlocks) {
   struct {
     size_t m, k, n;
-  } shapes[] = {{13, 300, 37}, {30, 257, 70}, {25, 129, 16}, {12, 513, 33}};
+  } shapes[] = {{13, 300, 37}, {30, 257, 70},   {25, 129, 16},
+                {12, 513, 33}, {250, 300, 170}, {121, 520, 129}};
   std::mt19937 rng(23);
   for (const auto& s : shapes) {
     for (bool short_values : {false, true}) {

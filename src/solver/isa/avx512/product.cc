@@ -20,7 +20,9 @@ namespace {
 
 constexpr size_t wide_height = 12;
 constexpr size_t wide_cols = 32;
-constexpr size_t panel_rows = 128;  // 16 KB of the right factor
+constexpr size_t panel_rows = 256;                 // 32 KB of the right factor
+constexpr size_t block_height = 10 * wide_height;  // 120 KB of a
+constexpr size_t group_strips = 4;                 // 128 KB of panels
 
 MXCALC_AVX512_INLINE __mmask16 first_lanes(size_t n) {
   return n >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
@@ -91,27 +93,53 @@ MXCALC_AVX512_INLINE void wide_tile_of_height(size_t h, const uint32_t* a, size_
   wide_tile<H>(a, lda, panel, count, c, ldc, w, subtract);
 }
 
-// c = a * b, c += a * b or c -= a * b in 512-bit tiles; false, with c
-// untouched, when the panel cannot be had.
-MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                       size_t k, size_t n, product_mode mode) {
-  auto* panel =
-      static_cast<uint32_t*>(solver_aligned_alloc(64, panel_rows * wide_cols * sizeof(uint32_t)));
-  if (panel == nullptr) return false;
-  if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
-  bool subtract = mode == product_mode::subtract;
-  for (size_t j0 = 0; j0 < n; j0 += wide_cols) {
-    size_t w = std::min(wide_cols, n - j0);
-    for (size_t p0 = 0; p0 < k; p0 += panel_rows) {
-      size_t count = std::min(panel_rows, k - p0);
-      pack_panel(b, n, j0, w, p0, count, panel);
-      for (size_t i0 = 0; i0 < m; i0 += wide_height) {
-        wide_tile_of_height(std::min(wide_height, m - i0), a + i0 * k + p0, k, panel, count,
-                            c + i0 * n + j0, n, w, subtract);
+// Columns strips [s0, s1) of c += a * b over the inner indices [p0, p0 +
+// count), whose panels are packed: every block of a's rows in turn meets
+// every panel of the group, so that the block's slice of a stays in the
+// second-level cache while the panels pass through the first.
+MXCALC_AVX512_INLINE void strip_group(const uint32_t* a, size_t m, size_t k, size_t n, size_t p0,
+                                      size_t count, size_t s0, size_t s1, const uint32_t* panels,
+                                      uint32_t* c, bool subtract) {
+  size_t panel_words = count * wide_cols;
+  for (size_t b0 = 0; b0 < m; b0 += block_height) {
+    size_t b1 = std::min(m, b0 + block_height);
+    for (size_t s = s0; s < s1; ++s) {
+      size_t j0 = s * wide_cols;
+      size_t w = std::min(wide_cols, n - j0);
+      for (size_t i0 = b0; i0 < b1; i0 += wide_height) {
+        wide_tile_of_height(std::min(wide_height, b1 - i0), a + i0 * k + p0, k,
+                            panels + (s - s0) * panel_words, count, c + i0 * n + j0, n, w,
+                            subtract);
       }
     }
   }
-  std::free(panel);
+}
+
+// c = a * b, c += a * b or c -= a * b in 512-bit tiles; false, with c
+// untouched, when the panels cannot be had. A block of b's rows is packed a
+// group of column strips at a time.
+MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                       size_t k, size_t n, product_mode mode) {
+  size_t strips = (n + wide_cols - 1) / wide_cols;
+  size_t group = std::min(group_strips, strips);
+  size_t room = group * std::min(panel_rows, k) * wide_cols * sizeof(uint32_t);
+  auto* panels = static_cast<uint32_t*>(solver_aligned_alloc(64, room));
+  if (panels == nullptr) return false;
+  if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
+  bool subtract = mode == product_mode::subtract;
+  for (size_t p0 = 0; p0 < k; p0 += panel_rows) {
+    size_t count = std::min(panel_rows, k - p0);
+    for (size_t s0 = 0; s0 < strips; s0 += group) {
+      size_t s1 = std::min(strips, s0 + group);
+      for (size_t s = s0; s < s1; ++s) {
+        size_t j0 = s * wide_cols;
+        pack_panel(b, n, j0, std::min(wide_cols, n - j0), p0, count,
+                   panels + (s - s0) * count * wide_cols);
+      }
+      strip_group(a, m, k, n, p0, count, s0, s1, panels, c, subtract);
+    }
+  }
+  std::free(panels);
   return true;
 }
 
