@@ -91,11 +91,13 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
 // 2^31, which wraps to -2^31 in the sum of a pair, as it must; -128 is the
 // 8-bit product's offset value. Large enough to take the narrow products
 // where they run; odd inner sizes (padded words), inner sizes past a panel's
-// rows, partial tiles.
+// rows, rows past a block of them, columns past a group of strips, partial
+// tiles.
 TEST(ProductKernel, NarrowValuesGiveThePlainLoopsProducts) {
   struct {
     size_t m, k, n;
-  } shapes[] = {{64, 64, 64}, {65, 63, 67}, {7, 1001, 40}, {100, 31, 97}, {13, 2600, 8}};
+  } shapes[] = {{64, 64, 64},  {65, 63, 67},  {7, 1001, 40},
+                {100, 31, 97}, {13, 2600, 8}, {125, 1030, 140}};
   std::mt19937 rng(13);
   for (int bits : {16, 8}) {
     const uint32_t low = bits == 16 ? 0xFFFF8000u : 0xFFFFFF80u;  // -32768, -128

@@ -9,8 +9,9 @@
 //   which is taken from c once before the products.
 // A tile of 12 rows by two registers of columns stays in 24 accumulators;
 // the right factor is packed a block of words (row pairs or quads) at a
-// time into a panel that stays in the first-level cache; edge columns are
-// masked. One body for 512-bit registers (the avx512 row) and 256-bit ones
+// time into panels for a few column strips, each of which stays in the
+// first-level cache while a block of the left factor's rows passes it; edge
+// columns are masked. One body for 512-bit registers (the avx512 row) and 256-bit ones
 // (the avx512-ymm row), and for both widths.
 #include "solver/isa/avx512/target_region.h"
 
@@ -31,9 +32,12 @@ namespace {
 constexpr size_t min_narrow_product = size_t{64} * 64 * 64;
 
 // Rows of a tile; a panel holds this many words of the inner index, two
-// registers each (16 KB for 512-bit registers).
+// registers each (32 KB for 512-bit registers).
 constexpr size_t tile_height = 12;
-constexpr size_t panel_words = 128;
+constexpr size_t panel_words = 256;
+// Rows of a taken at a time, and column strips packed together.
+constexpr size_t block_height = 10 * tile_height;
+constexpr size_t group_strips = 4;
 
 // 512-bit registers: 16 lanes.
 struct zmm {
@@ -246,18 +250,47 @@ MXCALC_AVX512_INLINE void tile_rows(size_t h, const unsigned char* a, size_t lda
   }
 }
 
+// Words [w0, w0 + count) of the inner index for the column strips [s0, s1),
+// whose panels are packed: every block of a's rows in turn meets every panel
+// of the group, so that the block's slice of a stays in the second-level
+// cache while the panels pass through the first.
+template <typename V, int per_word>
+MXCALC_AVX512_INLINE void strip_group(const unsigned char* packed, size_t row_bytes,
+                                      const unsigned char* panels, size_t w0, size_t count,
+                                      size_t s0, size_t s1, uint32_t* c, size_t m, size_t n,
+                                      bool subtract) {
+  constexpr size_t cols = 2 * V::lanes;
+  const size_t panel_bytes = count * 2 * sizeof(typename V::vec);
+  for (size_t b0 = 0; b0 < m; b0 += block_height) {
+    size_t h = std::min(block_height, m - b0);
+    for (size_t s = s0; s < s1; ++s) {
+      size_t j0 = s * cols;
+      tile_rows<V, per_word>(h, packed + b0 * row_bytes + 4 * w0, row_bytes,
+                             panels + (s - s0) * panel_bytes, count, c + b0 * n + j0, n,
+                             std::min(cols, n - j0), subtract);
+    }
+  }
+}
+
+// A block of the inner index's words is packed a group of column strips at a
+// time.
 template <typename V, int per_word>
 MXCALC_AVX512_INLINE void body(const unsigned char* packed, size_t padded_k, const uint32_t* b,
                                uint32_t* c, size_t m, size_t k, size_t n, bool subtract,
-                               unsigned char* panel) {
+                               unsigned char* panels) {
   constexpr size_t cols = 2 * V::lanes;
   const size_t row_bytes = padded_k * (4 / per_word), words = padded_k / per_word;
-  for (size_t j0 = 0; j0 < n; j0 += cols) {
-    size_t w = std::min(cols, n - j0);
-    for (size_t w0 = 0; w0 < words; w0 += panel_words) {
-      size_t count = std::min(panel_words, words - w0);
-      pack_panel<V, per_word>(b, k, n, j0, w, w0, count, panel);
-      tile_rows<V, per_word>(m, packed + 4 * w0, row_bytes, panel, count, c + j0, n, w, subtract);
+  const size_t strips = (n + cols - 1) / cols;
+  for (size_t w0 = 0; w0 < words; w0 += panel_words) {
+    size_t count = std::min(panel_words, words - w0);
+    for (size_t s0 = 0; s0 < strips; s0 += group_strips) {
+      size_t s1 = std::min(strips, s0 + group_strips);
+      for (size_t s = s0; s < s1; ++s) {
+        size_t j0 = s * cols;
+        pack_panel<V, per_word>(b, k, n, j0, std::min(cols, n - j0), w0, count,
+                                panels + (s - s0) * count * 2 * sizeof(typename V::vec));
+      }
+      strip_group<V, per_word>(packed, row_bytes, panels, w0, count, s0, s1, c, m, n, subtract);
     }
   }
 }
@@ -331,18 +364,18 @@ MXCALC_AVX512_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, u
   // A large left factor gets huge pages as results do.
   auto* packed = reinterpret_cast<unsigned char*>(
       allocate_elements(static_cast<int64_t>(m * padded_k / per_word)));
-  auto* panel = static_cast<unsigned char*>(
-      solver_aligned_alloc(64, panel_words * 2 * sizeof(typename V::vec)));
-  bool ready = packed != nullptr && panel != nullptr;
+  auto* panels = static_cast<unsigned char*>(
+      solver_aligned_alloc(64, group_strips * panel_words * 2 * sizeof(typename V::vec)));
+  bool ready = packed != nullptr && panels != nullptr;
   if (ready && per_word == 4) ready = take_offset_sums<V>(b, c, m, k, n, mode);
   if (ready) {
     if (per_word == 4 && mode == product_mode::overwrite) mode = product_mode::add;
     if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
     pack_rows<per_word>(a, m, k, padded_k, packed);
-    body<V, per_word>(packed, padded_k, b, c, m, k, n, mode == product_mode::subtract, panel);
+    body<V, per_word>(packed, padded_k, b, c, m, k, n, mode == product_mode::subtract, panels);
   }
   std::free(packed);
-  std::free(panel);
+  std::free(panels);
   return ready;
 }
 
