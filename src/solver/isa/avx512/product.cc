@@ -49,16 +49,21 @@ MXCALC_AVX512_INLINE void pack_panel(const uint32_t* b, size_t n, size_t j0, siz
   }
 }
 
+// c[0..H) x [0..w) = a * panel (mode overwrite), += or -= it; to subtract,
+// the tile is negated before and after: c - x = -(-c + x).
 template <size_t H>
 MXCALC_AVX512_INLINE void wide_tile(const uint32_t* a, size_t lda, const uint32_t* panel,
                                     size_t count, uint32_t* c, size_t ldc, size_t w,
-                                    bool subtract) {
+                                    product_mode mode) {
   const __mmask16 out[2] = {first_lanes(w), first_lanes(w > 16 ? w - 16 : 0)};
   const __m512i zero = _mm512_setzero_si512();
+  const bool subtract = mode == product_mode::subtract;
   __m512i acc[H][2];
   for (size_t r = 0; r < H; ++r) {
     for (size_t half = 0; half < 2; ++half) {
-      __m512i x = _mm512_maskz_loadu_epi32(out[half], c + r * ldc + 16 * half);
+      __m512i x = mode == product_mode::overwrite
+                      ? zero
+                      : _mm512_maskz_loadu_epi32(out[half], c + r * ldc + 16 * half);
       acc[r][half] = subtract ? _mm512_sub_epi32(zero, x) : x;
     }
   }
@@ -83,14 +88,14 @@ MXCALC_AVX512_INLINE void wide_tile(const uint32_t* a, size_t lda, const uint32_
 template <size_t H = wide_height>
 MXCALC_AVX512_INLINE void wide_tile_of_height(size_t h, const uint32_t* a, size_t lda,
                                               const uint32_t* panel, size_t count, uint32_t* c,
-                                              size_t ldc, size_t w, bool subtract) {
+                                              size_t ldc, size_t w, product_mode mode) {
   if constexpr (H > 1) {
     if (h < H) {
-      wide_tile_of_height<H - 1>(h, a, lda, panel, count, c, ldc, w, subtract);
+      wide_tile_of_height<H - 1>(h, a, lda, panel, count, c, ldc, w, mode);
       return;
     }
   }
-  wide_tile<H>(a, lda, panel, count, c, ldc, w, subtract);
+  wide_tile<H>(a, lda, panel, count, c, ldc, w, mode);
 }
 
 // Columns strips [s0, s1) of c += a * b over the inner indices [p0, p0 +
@@ -99,7 +104,7 @@ MXCALC_AVX512_INLINE void wide_tile_of_height(size_t h, const uint32_t* a, size_
 // second-level cache while the panels pass through the first.
 MXCALC_AVX512_INLINE void strip_group(const uint32_t* a, size_t m, size_t k, size_t n, size_t p0,
                                       size_t count, size_t s0, size_t s1, const uint32_t* panels,
-                                      uint32_t* c, bool subtract) {
+                                      uint32_t* c, product_mode mode) {
   size_t panel_words = count * wide_cols;
   for (size_t b0 = 0; b0 < m; b0 += block_height) {
     size_t b1 = std::min(m, b0 + block_height);
@@ -108,27 +113,28 @@ MXCALC_AVX512_INLINE void strip_group(const uint32_t* a, size_t m, size_t k, siz
       size_t w = std::min(wide_cols, n - j0);
       for (size_t i0 = b0; i0 < b1; i0 += wide_height) {
         wide_tile_of_height(std::min(wide_height, b1 - i0), a + i0 * k + p0, k,
-                            panels + (s - s0) * panel_words, count, c + i0 * n + j0, n, w,
-                            subtract);
+                            panels + (s - s0) * panel_words, count, c + i0 * n + j0, n, w, mode);
       }
     }
   }
 }
 
 // c = a * b, c += a * b or c -= a * b in 512-bit tiles; false, with c
-// untouched, when the panels cannot be had. A block of b's rows is packed a
-// group of column strips at a time.
+// untouched, when the panels cannot be had or k is 0. A block of b's rows is packed a
+// group of column strips at a time. The first block of the inner index
+// overwrites c where the product does, so c is written once, not cleared
+// first.
 MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                        size_t k, size_t n, product_mode mode) {
+  if (k == 0) return false;  // no block of the inner index would write c
   size_t strips = (n + wide_cols - 1) / wide_cols;
   size_t group = std::min(group_strips, strips);
   size_t room = group * std::min(panel_rows, k) * wide_cols * sizeof(uint32_t);
   auto* panels = static_cast<uint32_t*>(solver_aligned_alloc(64, room));
   if (panels == nullptr) return false;
-  if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
-  bool subtract = mode == product_mode::subtract;
   for (size_t p0 = 0; p0 < k; p0 += panel_rows) {
     size_t count = std::min(panel_rows, k - p0);
+    product_mode pass = p0 > 0 && mode == product_mode::overwrite ? product_mode::add : mode;
     for (size_t s0 = 0; s0 < strips; s0 += group) {
       size_t s1 = std::min(strips, s0 + group);
       for (size_t s = s0; s < s1; ++s) {
@@ -136,7 +142,7 @@ MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uin
         pack_panel(b, n, j0, std::min(wide_cols, n - j0), p0, count,
                    panels + (s - s0) * count * wide_cols);
       }
-      strip_group(a, m, k, n, p0, count, s0, s1, panels, c, subtract);
+      strip_group(a, m, k, n, p0, count, s0, s1, panels, c, pass);
     }
   }
   std::free(panels);
