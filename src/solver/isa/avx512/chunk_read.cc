@@ -133,6 +133,25 @@ MXCALC_AVX512_BYTES_INLINE void convert(const block_numbers& b, unsigned count, 
   }
 }
 
+// The bytes the loop compares with, each in every byte of a register. GCC 12
+// makes each again from an immediate at every block (a move and a
+// broadcast, ten of them), so each goes through an empty asm statement
+// that hides its value and keeps it in its register.
+struct byte_constants {
+  __m512i zero, ten, tab, five, space, minus, plus, three, seven, fifteen;
+};
+
+MXCALC_AVX512_BYTES_INLINE __m512i kept(char c) {
+  __m512i x = _mm512_set1_epi8(c);
+  asm("" : "+v"(x));
+  return x;
+}
+
+MXCALC_AVX512_BYTES_INLINE byte_constants make_byte_constants() {
+  return {kept('0'), kept(10),  kept('\t'), kept(5), kept(' '),
+          kept('-'), kept('+'), kept(3),    kept(7), kept(15)};
+}
+
 // The bytes the block loop reads at each block: the block and the next.
 constexpr size_t block_window = 2 * chunk_bytes;
 // The most values a block writes: at most 32 numbers start in 64 bytes.
@@ -143,7 +162,7 @@ constexpr size_t block_value_room = 32;
 MXCALC_AVX512_BYTES_TARGET chunk_run read_chunks_avx512(const unsigned char* p, size_t available,
                                                         int32_t* out, size_t room) {
   chunk_run run;
-  const __m512i zero = _mm512_set1_epi8('0'), ten = _mm512_set1_epi8(10);
+  const byte_constants k = make_byte_constants();
   const __m512i index = load(positions.at);
   uint64_t digit_before = 0;  // bit 0: the byte before the block is a digit
   uint64_t minus_before = 0;  // bit 0: it is a minus sign
@@ -152,15 +171,14 @@ MXCALC_AVX512_BYTES_TARGET chunk_run read_chunks_avx512(const unsigned char* p, 
     const unsigned char* at = p + block;
     __m512i bytes = _mm512_loadu_si512(at), next = _mm512_loadu_si512(at + chunk_bytes);
     block_numbers b;
-    b.digits = _mm512_sub_epi8(bytes, zero);
-    b.next_digits = _mm512_sub_epi8(next, zero);
-    uint64_t digits = _mm512_cmplt_epu8_mask(b.digits, ten);
-    uint64_t next_digits = _mm512_cmplt_epu8_mask(b.next_digits, ten);
-    uint64_t spaces = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('\t')),
-                                             _mm512_set1_epi8(5)) |
-                      _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '));
-    uint64_t minus = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
-    uint64_t signs = minus | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+'));
+    b.digits = _mm512_sub_epi8(bytes, k.zero);
+    b.next_digits = _mm512_sub_epi8(next, k.zero);
+    uint64_t digits = _mm512_cmplt_epu8_mask(b.digits, k.ten);
+    uint64_t next_digits = _mm512_cmplt_epu8_mask(b.next_digits, k.ten);
+    uint64_t spaces = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, k.tab), k.five) |
+                      _mm512_cmpeq_epi8_mask(bytes, k.space);
+    uint64_t minus = _mm512_cmpeq_epi8_mask(bytes, k.minus);
+    uint64_t signs = minus | _mm512_cmpeq_epi8_mask(bytes, k.plus);
     uint64_t digit_after = (digits >> 1) | (next_digits << 63);
     uint64_t starts = digits & ~((digits << 1) | digit_before);
     uint64_t ends = digits & ~digit_after;
@@ -176,10 +194,10 @@ MXCALC_AVX512_BYTES_TARGET chunk_run read_chunks_avx512(const unsigned char* p, 
     __m512i length = _mm512_sub_epi8(b.last, b.first);  // digits less one
     __mmask64 numbers = _bzhi_u64(~uint64_t{0}, count);
     uint64_t stop = ~(digits | spaces | signs) | (signs & ~digit_after) |
-                    _mm512_mask_cmpgt_epu8_mask(numbers, length, _mm512_set1_epi8(15));
+                    _mm512_mask_cmpgt_epu8_mask(numbers, length, k.fifteen);
     if (stop != 0) break;  // anything else, a sign alone or a number too long for the slots
-    __mmask64 longer = _mm512_mask_cmpgt_epu8_mask(numbers, length, _mm512_set1_epi8(3));
-    __mmask64 longest = _mm512_mask_cmpgt_epu8_mask(numbers, length, _mm512_set1_epi8(7));
+    __mmask64 longer = _mm512_mask_cmpgt_epu8_mask(numbers, length, k.three);
+    __mmask64 longest = _mm512_mask_cmpgt_epu8_mask(numbers, length, k.seven);
     auto negative = static_cast<uint32_t>(_pext_u64((minus << 1) | minus_before, starts));
     convert(b, count, longer, longest, negative, out + run.values);
     if (count > 0) {
