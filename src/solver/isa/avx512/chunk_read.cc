@@ -17,6 +17,7 @@
 
 #include "solver/chunk_classes.h"
 #include "solver/chunk_read.h"
+#include "solver/isa/avx512/kept_constant.h"
 
 namespace mxcalc {
 

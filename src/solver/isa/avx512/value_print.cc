@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "solver/isa/avx512/kept_constant.h"
+
 namespace mxcalc {
 
 namespace {
@@ -77,16 +79,16 @@ MXCALC_AVX512_BYTES_INLINE __m512i load(const void* p) {
 
 // Each 16-bit word, below 100, as its two digits, the tens first.
 MXCALC_AVX512_BYTES_INLINE __m512i two_digits(__m512i words) {
-  __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(words, _mm512_set1_epi16(103)), 10);
-  __m512i ones = _mm512_sub_epi16(words, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+  __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(words, kept16(103)), 10);
+  __m512i ones = _mm512_sub_epi16(words, _mm512_mullo_epi16(tens, kept16(10)));
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
 // Each 32-bit lane, below 10^4, as its four digits, the first first
 // (x / 100 by a multiply-shift, exact below 10^4).
 MXCALC_AVX512_BYTES_INLINE __m512i four_digits(__m512i x) {
-  __m512i high = _mm512_srli_epi32(_mm512_madd_epi16(x, _mm512_set1_epi32(5243)), 19);
-  __m512i low = _mm512_sub_epi32(x, _mm512_mullo_epi16(high, _mm512_set1_epi32(100)));
+  __m512i high = _mm512_srli_epi32(_mm512_madd_epi16(x, kept32(5243)), 19);
+  __m512i low = _mm512_sub_epi32(x, _mm512_mullo_epi16(high, kept32(100)));
   return two_digits(_mm512_or_si512(high, _mm512_slli_epi32(low, 16)));
 }
 
@@ -113,8 +115,8 @@ MXCALC_AVX512_BYTES_INLINE char* write_fields(char* at, __m512i digits, unsigned
       kept_digits<width, digits_per_field>(digits) | bits::space | _pdep_u64(negative, bits::sign);
   const unsigned field_bytes = width * fields;
   keep &= _bzhi_u64(~uint64_t{0}, field_bytes);
-  const __m512i space_and_minus = _mm512_set1_epi16(' ' | '-' << 8);
-  __m512i text = _mm512_add_epi8(digits, _mm512_set1_epi8('0'));
+  const __m512i space_and_minus = kept16(' ' | '-' << 8);
+  __m512i text = _mm512_add_epi8(digits, kept8('0'));
   // The fields' first two bytes are a space and a minus sign: at even bytes
   // of every width, which the 16-bit pattern repeats.
   text = _mm512_mask_mov_epi8(text, bits::space | bits::sign, space_and_minus);
@@ -138,10 +140,10 @@ MXCALC_AVX512_BYTES_INLINE char* write_short(char* at, __m512i magnitudes, unsig
 MXCALC_AVX512_BYTES_INLINE char* write_long(char* at, __m512i magnitudes, unsigned negative,
                                             unsigned count) {
   // u / 10^8 and u / 10^4 by multiply-shifts, exact below 2^32 and 10^8.
-  __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(magnitudes, _mm512_set1_epi64(1441151881)), 57);
-  __m512i low = _mm512_sub_epi64(magnitudes, _mm512_mul_epu32(high, _mm512_set1_epi64(100000000)));
-  __m512i upper = _mm512_srli_epi64(_mm512_mul_epu32(low, _mm512_set1_epi64(109951163)), 40);
-  __m512i lower = _mm512_sub_epi64(low, _mm512_mul_epu32(upper, _mm512_set1_epi64(10000)));
+  __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(magnitudes, kept64(1441151881)), 57);
+  __m512i low = _mm512_sub_epi64(magnitudes, _mm512_mul_epu32(high, kept64(100000000)));
+  __m512i upper = _mm512_srli_epi64(_mm512_mul_epu32(low, kept64(109951163)), 40);
+  __m512i lower = _mm512_sub_epi64(low, _mm512_mul_epu32(upper, kept64(10000)));
   __m512i low_digits = four_digits(_mm512_or_si512(upper, _mm512_slli_epi64(lower, 32)));
   __m512i high_digits = two_digits(high);
   for (unsigned half = 0; half < 2; ++half) {
@@ -156,7 +158,7 @@ MXCALC_AVX512_BYTES_INLINE char* write_long(char* at, __m512i magnitudes, unsign
 MXCALC_AVX512_BYTES_INLINE char* write_sixteen(char* at, __m512i values, unsigned count) {
   auto negative = static_cast<unsigned>(_mm512_cmplt_epi32_mask(values, _mm512_setzero_si512()));
   __m512i magnitudes = _mm512_abs_epi32(values);  // -2^31 stays 2^31, as unsigned
-  if (_mm512_cmpgt_epu32_mask(magnitudes, _mm512_set1_epi32(9999)) == 0) {
+  if (_mm512_cmpgt_epu32_mask(magnitudes, kept32(9999)) == 0) {
     return write_short(at, magnitudes, negative, count);
   }
   at = write_long(at, _mm512_cvtepu32_epi64(_mm512_castsi512_si256(magnitudes)), negative,
@@ -171,9 +173,9 @@ MXCALC_AVX512_BYTES_INLINE char* write_sixteen(char* at, __m512i values, unsigne
 // other two as two_digits makes them, in 8-byte fields.
 MXCALC_AVX512_BYTES_INLINE char* write_thirty_two_short(char* at, __m512i magnitudes,
                                                         uint32_t negative) {
-  __m512i hundreds = _mm512_srli_epi16(_mm512_mullo_epi16(magnitudes, _mm512_set1_epi16(41)), 12);
-  __m512i last_two = two_digits(
-      _mm512_sub_epi16(magnitudes, _mm512_mullo_epi16(hundreds, _mm512_set1_epi16(100))));
+  __m512i hundreds = _mm512_srli_epi16(_mm512_mullo_epi16(magnitudes, kept16(41)), 12);
+  __m512i last_two =
+      two_digits(_mm512_sub_epi16(magnitudes, _mm512_mullo_epi16(hundreds, kept16(100))));
   for (unsigned f = 0; f < 4; ++f) {
     __m512i text = _mm512_permutex2var_epi8(hundreds, load(sources.three[f]), last_two);
     at = write_fields<8, 3>(at, text, (negative >> (8 * f)) & 0xFF, 8);
@@ -203,7 +205,7 @@ MXCALC_AVX512_BYTES_TARGET char* spaced_narrow_values_avx512(char* at, const int
   for (; i + 32 <= count; i += 32) {
     __m512i values = _mm512_loadu_si512(v + i);
     __m512i magnitudes = _mm512_abs_epi16(values);  // -2^15 stays 2^15, as unsigned
-    if (_mm512_cmpgt_epu16_mask(magnitudes, _mm512_set1_epi16(999)) == 0) {
+    if (_mm512_cmpgt_epu16_mask(magnitudes, kept16(999)) == 0) {
       at = write_thirty_two_short(at, magnitudes, _mm512_movepi16_mask(values));
     } else {
       at = write_sixteen(at, _mm512_cvtepi16_epi32(_mm512_castsi512_si256(values)), 16);
