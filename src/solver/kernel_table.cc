@@ -43,20 +43,20 @@ const kernel_row rows[] = {
     // readers; only the 512-bit row has a printer of its own.
     {"avx512", has_full_rate_avx512, classify_chunk_avx512, chunk_bit_count_avx2,
      read_chunks_avx512, multiply_add_avx512, int16_product_avx512, int8_product_avx512,
-     fits_in_16_bits_avx2, spaced_values_avx512, spaced_narrow_values_avx512,
+     fits_in_16_bits_avx2, narrow_values_avx2, spaced_values_avx512, spaced_narrow_values_avx512,
      eval_square_sum_vector},
     {"avx512-ymm", has_avx512_vnni, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
      multiply_add_avx512_ymm, int16_product_avx512_ymm, int8_product_avx512_ymm,
-     fits_in_16_bits_avx2, nullptr, nullptr, eval_square_sum_vector},
+     fits_in_16_bits_avx2, narrow_values_avx2, nullptr, nullptr, eval_square_sum_vector},
     {"avx2", has_fast_avx2, classify_chunk_avx2, chunk_bit_count_avx2, read_chunks_avx2,
-     multiply_add_avx2, int16_product_avx2, nullptr, fits_in_16_bits_avx2, nullptr, nullptr,
-     eval_square_sum_vector},
+     multiply_add_avx2, int16_product_avx2, nullptr, fits_in_16_bits_avx2, narrow_values_avx2,
+     nullptr, nullptr, eval_square_sum_vector},
     {"avx2-slow-pdep", has_avx2, classify_chunk_avx2, chunk_bit_count_avx2,
      read_chunks_avx2_slow_pdep, multiply_add_avx2, int16_product_avx2, nullptr,
-     fits_in_16_bits_avx2, nullptr, nullptr, eval_square_sum_vector},
+     fits_in_16_bits_avx2, narrow_values_avx2, nullptr, nullptr, eval_square_sum_vector},
 #endif
     {"portable", always, nullptr, nullptr, nullptr, multiply_add_portable, nullptr, nullptr,
-     fits_in_16_bits_portable, nullptr, nullptr, portable_square_sum()},
+     fits_in_16_bits_portable, narrow_values_portable, nullptr, nullptr, portable_square_sum()},
 };
 
 const kernel_row* chosen = nullptr;

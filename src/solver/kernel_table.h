@@ -38,6 +38,9 @@ struct kernel_row {
                        size_t n, product_mode mode);
   // Whether each of v[0..count) is a 16-bit signed value.
   bool (*fits_in_16_bits)(const uint32_t* v, size_t count);
+  // Writes the count values at from as 16-bit ones at to and returns
+  // whether all of them fit (narrow_values.h).
+  bool (*narrow_values)(const int32_t* from, int64_t count, int16_t* to);
   // Writes " " and each of count values at `at` and returns the end; may
   // write 64 bytes past it. Null where the row has none.
   char* (*spaced_values)(char* at, const int32_t* v, size_t count);

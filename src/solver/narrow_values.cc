@@ -1,6 +1,8 @@
 #include "solver/narrow_values.h"
 
 #include "solver/int16_fit.h"
+#include "solver/isa/variants.h"
+#include "solver/kernel_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +12,7 @@ namespace mxcalc {
 namespace {
 
 // Values go through a block of this many, copied out of the buffer before
-// their new form is written over it; plain loops over the block vectorise.
+// their new form is written over it.
 constexpr int64_t block_values = 1024;
 
 }  // namespace
@@ -24,12 +26,16 @@ void narrow_in_place(void* buf, int64_t count) {
   for (int64_t from = 0; from < count; from += block_values) {
     int64_t n = std::min(block_values, count - from);
     std::memcpy(wide, bytes + from * 4, static_cast<size_t>(n) * 4);
-    for (int64_t i = 0; i < n; ++i) narrow[i] = static_cast<int16_t>(wide[i]);
+    narrow_values(wide, n, narrow);
     std::memcpy(bytes + from * 2, narrow, static_cast<size_t>(n) * 2);
   }
 }
 
 bool narrow_values(const int32_t* from, int64_t count, int16_t* to) {
+  return kernels().narrow_values(from, count, to);
+}
+
+bool narrow_values_portable(const int32_t* from, int64_t count, int16_t* to) {
   uint32_t outside = 0;  // over all values
   for (int64_t i = 0; i < count; ++i) {
     outside |= bits_outside_int16(static_cast<uint32_t>(from[i]));

@@ -17,6 +17,7 @@ namespace mxcalc {
 void multiply_add_portable(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                            size_t n, product_mode mode);
 bool fits_in_16_bits_portable(const uint32_t* v, size_t count);
+bool narrow_values_portable(const int32_t* from, int64_t count, int16_t* to);
 
 // The square-sum evaluation where vectors of eight 32-bit lanes are the
 // baseline (arm64's NEON), else null: on x86-64 it needs AVX2.
@@ -35,6 +36,7 @@ void multiply_add_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t
 bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
                         size_t n, product_mode mode);
 bool fits_in_16_bits_avx2(const uint32_t* v, size_t count);
+bool narrow_values_avx2(const int32_t* from, int64_t count, int16_t* to);
 int eval_square_sum_vector(byte_cursor& in, int n, int32_t** out);
 
 // AVX-512 (isa/avx512): on 512-bit registers, and on 256-bit ones (EVEX).
