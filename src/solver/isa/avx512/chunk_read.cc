@@ -201,12 +201,12 @@ MXCALC_AVX512_BYTES_TARGET chunk_run read_chunks_avx512(const unsigned char* p, 
     __mmask64 longest = _mm512_mask_cmpgt_epu8_mask(numbers, length, k.seven);
     auto negative = static_cast<uint32_t>(_pext_u64((minus << 1) | minus_before, starts));
     convert(b, count, longer, longest, negative, out + run.values);
-    if (count > 0) {
-      unsigned last =
-          whole < count ? 63 + run_on : 63 - static_cast<unsigned>(std::countl_zero(ends));
-      run.bytes = block + last + 1;
-      run.values += count;
-    }
+    // The last number's last byte, in the next block where it goes on there:
+    // chosen by a mask, as a branch on it mispredicts where numbers are long.
+    uint64_t on = uint64_t{0} - uint64_t{whole < count};
+    uint64_t last = ((63 + run_on) & on) | ((63 - std::countl_zero(ends)) & ~on);
+    run.bytes = count > 0 ? block + last + 1 : run.bytes;
+    run.values += count;
     digit_before = digits >> 63;
     minus_before = minus >> 63;
   }
