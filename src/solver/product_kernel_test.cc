@@ -91,13 +91,13 @@ TEST(ProductKernel, LongRowsAndColumnsAndTheExtremes) {
 // 2^31, which wraps to -2^31 in the sum of a pair, as it must; -128 is the
 // 8-bit product's offset value. Large enough to take the narrow products
 // where they run; odd inner sizes (padded words), inner sizes past a panel's
-// rows, rows past a block of them, columns past a group of strips, partial
-// tiles.
+// words (1024: 2048 values of 16 bits, 4096 of 8), rows past a block of
+// them, columns past a group of strips, partial tiles.
 TEST(ProductKernel, NarrowValuesGiveThePlainLoopsProducts) {
   struct {
     size_t m, k, n;
-  } shapes[] = {{64, 64, 64},  {65, 63, 67},  {7, 1001, 40},
-                {100, 31, 97}, {13, 2600, 8}, {125, 1030, 140}};
+  } shapes[] = {{64, 64, 64},  {65, 63, 67},   {7, 1001, 40},   {100, 31, 97},
+                {13, 2600, 8}, {20, 4200, 40}, {125, 1030, 140}};
   std::mt19937 rng(13);
   for (int bits : {16, 8}) {
     const uint32_t low = bits == 16 ? 0xFFFF8000u : 0xFFFFFF80u;  // -32768, -128
@@ -177,14 +177,15 @@ TEST(ProductKernel, OneWideValueTurnsTheNarrowProductDown) {
   }
 }
 
-// Inner sizes past the panels' blocks of rows (128 and 256), rows of a past a
-// block of them, columns past a group of strips packed together, full-range
-// and 16-bit values, odd widths: the 512-bit tiles' blocking and masked edges.
+// Inner sizes past the panels' blocks of rows (128 and 1024), rows of a past
+// a block of them, columns past a group of strips packed together,
+// full-range and 16-bit values, odd widths: the tiles' blocking and masked
+// edges.
 TEST(ProductKernel, LongInnerSizesAcrossThePanelBlocks) {
   struct {
     size_t m, k, n;
-  } shapes[] = {{13, 300, 37}, {30, 257, 70},   {25, 129, 16},
-                {12, 513, 33}, {250, 300, 170}, {121, 520, 129}};
+  } shapes[] = {{13, 300, 37}, {30, 257, 70},    {25, 129, 16},
+                {12, 513, 33}, {250, 1100, 170}, {121, 1030, 129}};
   std::mt19937 rng(23);
   for (const auto& s : shapes) {
     for (bool short_values : {false, true}) {

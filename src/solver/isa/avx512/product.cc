@@ -1,9 +1,8 @@
 // The avx512 rows' products. The 512-bit row: the 8-bit or the 16-bit
 // product where both factors fit (vnni_product.cc), else a tile of 12 rows
-// by 32 columns in 24 accumulators, vpmulld and vpaddd, over a panel of the
-// right factor that holds a block of its rows in the first-level cache, edge
-// columns masked. The 256-bit row: its own 8-bit and 16-bit products, else
-// the tiled body of product_body.h.
+// by 32 columns in 24 accumulators, vpmulld and vpaddd, over panels of the
+// right factor that hold a block of its rows, edge columns masked. The 256-bit row: its own 8-bit
+// and 16-bit products, else the tiled body of product_body.h.
 #include "solver/isa/avx512/target_region.h"
 
 #include <immintrin.h>
@@ -20,9 +19,12 @@ namespace {
 
 constexpr size_t wide_height = 12;
 constexpr size_t wide_cols = 32;
-constexpr size_t panel_rows = 256;                 // 32 KB of the right factor
-constexpr size_t block_height = 10 * wide_height;  // 120 KB of a
-constexpr size_t group_strips = 4;                 // 128 KB of panels
+// Long blocks of the inner index, so that each tile of c is loaded and
+// stored few times: with the panels of four strips (512 KB) and a's block
+// (480 KB) the second-level cache of a Zen 5 core (1 MB) is full.
+constexpr size_t panel_rows = 1024;
+constexpr size_t block_height = 10 * wide_height;
+constexpr size_t group_strips = 4;
 
 MXCALC_AVX512_INLINE __mmask16 first_lanes(size_t n) {
   return n >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
@@ -101,7 +103,7 @@ MXCALC_AVX512_INLINE void wide_tile_of_height(size_t h, const uint32_t* a, size_
 // Columns strips [s0, s1) of c += a * b over the inner indices [p0, p0 +
 // count), whose panels are packed: every block of a's rows in turn meets
 // every panel of the group, so that the block's slice of a stays in the
-// second-level cache while the panels pass through the first.
+// second-level cache.
 MXCALC_AVX512_INLINE void strip_group(const uint32_t* a, size_t m, size_t k, size_t n, size_t p0,
                                       size_t count, size_t s0, size_t s1, const uint32_t* panels,
                                       uint32_t* c, product_mode mode) {

@@ -9,10 +9,9 @@
 //   which is taken from c once before the products.
 // A tile of 12 rows by two registers of columns stays in 24 accumulators;
 // the right factor is packed a block of words (row pairs or quads) at a
-// time into panels for a few column strips, each of which stays in the
-// first-level cache while a block of the left factor's rows passes it; edge
-// columns are masked. One body for 512-bit registers (the avx512 row) and 256-bit ones
-// (the avx512-ymm row), and for both widths.
+// time into panels for a few column strips, which a block of the left
+// factor's rows passes in turn; edge columns are masked. One body for 512-bit registers (the avx512
+// row) and 256-bit ones (the avx512-ymm row), and for both widths.
 #include "solver/isa/avx512/target_region.h"
 
 #include <immintrin.h>
@@ -32,9 +31,10 @@ namespace {
 constexpr size_t min_narrow_product = size_t{64} * 64 * 64;
 
 // Rows of a tile; a panel holds this many words of the inner index, two
-// registers each (32 KB for 512-bit registers).
+// registers each (128 KB for 512-bit registers): long blocks, so that each
+// tile of c is loaded and stored few times.
 constexpr size_t tile_height = 12;
-constexpr size_t panel_words = 256;
+constexpr size_t panel_words = 1024;
 // Rows of a taken at a time, and column strips packed together.
 constexpr size_t block_height = 10 * tile_height;
 constexpr size_t group_strips = 4;
@@ -253,7 +253,7 @@ MXCALC_AVX512_INLINE void tile_rows(size_t h, const unsigned char* a, size_t lda
 // Words [w0, w0 + count) of the inner index for the column strips [s0, s1),
 // whose panels are packed: every block of a's rows in turn meets every panel
 // of the group, so that the block's slice of a stays in the second-level
-// cache while the panels pass through the first.
+// cache.
 template <typename V, int per_word>
 MXCALC_AVX512_INLINE void strip_group(const unsigned char* packed, size_t row_bytes,
                                       const unsigned char* panels, size_t w0, size_t count,
