@@ -1,8 +1,9 @@
 // The avx512 rows' products. The 512-bit row: the 8-bit or the 16-bit
 // product where both factors fit (vnni_product.cc), else a tile of 12 rows
 // by 32 columns in 24 accumulators, vpmulld and vpaddd, over panels of the
-// right factor that hold a block of its rows, edge columns masked. The 256-bit row: its own 8-bit
-// and 16-bit products, else the tiled body of product_body.h.
+// right factor that hold a block of its rows, edge columns masked. The
+// 256-bit row: its own 8-bit and 16-bit products, else the tiled body of
+// product_body.h.
 #include "solver/isa/avx512/target_region.h"
 
 #include <immintrin.h>
@@ -100,7 +101,7 @@ MXCALC_AVX512_INLINE void wide_tile_of_height(size_t h, const uint32_t* a, size_
   wide_tile<H>(a, lda, panel, count, c, ldc, w, mode);
 }
 
-// Columns strips [s0, s1) of c += a * b over the inner indices [p0, p0 +
+// Column strips [s0, s1) of c += a * b over the inner indices [p0, p0 +
 // count), whose panels are packed: every block of a's rows in turn meets
 // every panel of the group, so that the block's slice of a stays in the
 // second-level cache.
@@ -122,10 +123,10 @@ MXCALC_AVX512_INLINE void strip_group(const uint32_t* a, size_t m, size_t k, siz
 }
 
 // c = a * b, c += a * b or c -= a * b in 512-bit tiles; false, with c
-// untouched, when the panels cannot be had or k is 0. A block of b's rows is packed a
-// group of column strips at a time. The first block of the inner index
-// overwrites c where the product does, so c is written once, not cleared
-// first.
+// untouched, when the panels cannot be had or k is 0. A block of b's rows
+// is packed a group of column strips at a time. The first block of the
+// inner index overwrites c where the product does, so c is written once,
+// not cleared first.
 MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                        size_t k, size_t n, product_mode mode) {
   if (k == 0) return false;  // no block of the inner index would write c

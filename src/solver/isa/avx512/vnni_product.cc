@@ -10,8 +10,9 @@
 // A tile of 12 rows by two registers of columns stays in 24 accumulators;
 // the right factor is packed a block of words (row pairs or quads) at a
 // time into panels for a few column strips, which a block of the left
-// factor's rows passes in turn; edge columns are masked. One body for 512-bit registers (the avx512
-// row) and 256-bit ones (the avx512-ymm row), and for both widths.
+// factor's rows passes in turn; edge columns are masked. One body for
+// 512-bit registers (the avx512 row) and 256-bit ones (the avx512-ymm row),
+// and for both widths.
 #include "solver/isa/avx512/target_region.h"
 
 #include <immintrin.h>
@@ -364,8 +365,10 @@ MXCALC_AVX512_INLINE bool narrow_product(const uint32_t* a, const uint32_t* b, u
   // A large left factor gets huge pages as results do.
   auto* packed = reinterpret_cast<unsigned char*>(
       allocate_elements(static_cast<int64_t>(m * padded_k / per_word)));
-  auto* panels = static_cast<unsigned char*>(
-      solver_aligned_alloc(64, group_strips * panel_words * 2 * sizeof(typename V::vec)));
+  size_t strips = (n + 2 * V::lanes - 1) / (2 * V::lanes);
+  size_t room = std::min(group_strips, strips) * std::min(panel_words, padded_k / per_word) * 2 *
+                sizeof(typename V::vec);
+  auto* panels = static_cast<unsigned char*>(solver_aligned_alloc(64, room));
   bool ready = packed != nullptr && panels != nullptr;
   if (ready && per_word == 4) ready = take_offset_sums<V>(b, c, m, k, n, mode);
   if (ready) {
