@@ -134,23 +134,15 @@ MXCALC_AVX512_BYTES_INLINE void convert(const block_numbers& b, unsigned count, 
   }
 }
 
-// The bytes the loop compares with, each in every byte of a register. GCC 12
-// makes each again from an immediate at every block (a move and a
-// broadcast, ten of them), so each goes through an empty asm statement
-// that hides its value and keeps it in its register.
+// The bytes the loop compares with, each in every byte of a register, made
+// once before it (kept_constant.h).
 struct byte_constants {
   __m512i zero, ten, tab, five, space, minus, plus, three, seven, fifteen;
 };
 
-MXCALC_AVX512_BYTES_INLINE __m512i kept(char c) {
-  __m512i x = _mm512_set1_epi8(c);
-  asm("" : "+v"(x));
-  return x;
-}
-
 MXCALC_AVX512_BYTES_INLINE byte_constants make_byte_constants() {
-  return {kept('0'), kept(10),  kept('\t'), kept(5), kept(' '),
-          kept('-'), kept('+'), kept(3),    kept(7), kept(15)};
+  return {kept8('0'), kept8(10),  kept8('\t'), kept8(5), kept8(' '),
+          kept8('-'), kept8('+'), kept8(3),    kept8(7), kept8(15)};
 }
 
 // The bytes the block loop reads at each block: the block and the next.

@@ -9,7 +9,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "solver/matrix.h"
 #include "solver/product_body.h"
