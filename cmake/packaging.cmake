@@ -40,7 +40,7 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};mxcalc;mxcalc;/")
 # Which of the install's folders it makes: recorded before anything is
 # installed, for cmake/uninstall.cmake (not when cpack installs a component).
 set(install_folders)
-foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBEXECDIR}/mxcalc ${CMAKE_INSTALL_MANDIR}/man1
             ${CMAKE_INSTALL_DATAROOTDIR}/doc/mxcalc ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
   set(path "")
   string(REPLACE "/" ";" parts "${dir}")
@@ -68,6 +68,9 @@ install(FILES ${compressed_dir}/mxcalc.1.gz ${compressed_dir}/mxcalc-generate.1.
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET mxcalc-cases)
   install(TARGETS mxcalc-cases RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Where mxcalc-cases looks for its runs' init: ../libexec/mxcalc from its
+  # own folder (run_setup.cc says the same).
+  install(TARGETS mxcalc-cases-init RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mxcalc)
   install(FILES ${compressed_dir}/mxcalc-cases.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES packaging/copyright ${compressed_dir}/changelog.gz

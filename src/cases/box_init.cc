@@ -1,7 +1,6 @@
 #include "cases/box_init.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 
 #include "cases/process_tree.h"
 #include "cases/system_calls.h"
+#include "cases/sysv_objects.h"
 
 namespace mxcalc_cases {
 
@@ -23,16 +23,26 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+// Without the box the init learns of the checker's end by this signal, and
+// the checker's pid it started under.
+constexpr int checker_gone_signal = SIGUSR1;
+pid_t checker = 0;
+
+void watch_parent() {
+  checker = getppid();
+  set_parent_death_signal(checker_gone_signal);
+}
+
+bool checker_gone() {
+  return checker != 0 && getppid() != checker;
+}
+
 double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-void set_limit(int resource, rlim_t value) {
-  rlimit limit{value, value};
-  setrlimit(resource, &limit);
-}
-
-// In the program's process, between fork and exec.
+// In the program's process, between fork and exec. A failed step is
+// written to exec_error_fd (the step, then errno) and the program never runs.
 [[noreturn]] void start_program(const init_limits& limits, const std::string& program,
                                 const std::vector<std::string>& argv, int exec_error_fd) {
   // Nothing is allocated once the limits are set: the address-space limit
@@ -43,30 +53,22 @@ void set_limit(int resource, rlim_t value) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
-  setpgid(0, 0);
-  auto cpu = static_cast<rlim_t>(std::ceil(limits.cpu_seconds));
-  rlimit cpu_limit{cpu, cpu + 1};
-  setrlimit(RLIMIT_CPU, &cpu_limit);
-  if (limits.memory_bytes > 0) set_limit(RLIMIT_AS, static_cast<rlim_t>(limits.memory_bytes));
-  if (limits.file_bytes > 0) set_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.file_bytes));
-  if (limits.processes > 0) set_limit(RLIMIT_NPROC, static_cast<rlim_t>(limits.processes));
-  set_limit(RLIMIT_CORE, 0);
-  if (limits.uid > 0) {
-    auto id = static_cast<uid_t>(limits.uid);
-    if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
-      int error = errno;
-      (void)!write(exec_error_fd, &error, sizeof error);
-      _exit(127);
-    }
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP, SIGUSR1}) signal(sig, SIG_DFL);
+  if (limits.in_box) unsetenv("PWD");  // bubblewrap's; the box's environment is PATH, HOME and LANG
+  confinement c;
+  c.cpu_seconds = static_cast<long long>(std::ceil(limits.cpu_seconds));
+  c.memory_bytes = limits.memory_bytes;
+  c.file_bytes = limits.file_bytes;
+  c.processes = limits.processes;
+  c.uid = limits.uid;
+  c.filter = limits.in_box;
+  int failure[2] = {static_cast<int>(confine(c)), 0};
+  if (failure[0] == static_cast<int>(confine_step::none)) {
+    execv(program.c_str(), args.data());
+    failure[0] = static_cast<int>(confine_step::exec);
   }
-  if (limits.in_box) {
-    unsetenv("PWD");  // bubblewrap's; the box's environment is PATH, HOME and LANG
-    forbid_unlisted_memory();
-  }
-  execv(program.c_str(), args.data());
-  int error = errno;
-  (void)!write(exec_error_fd, &error, sizeof error);
+  failure[1] = errno;
+  (void)!write(exec_error_fd, failure, sizeof failure);
   _exit(127);
 }
 
@@ -87,9 +89,12 @@ double tree_cpu_seconds(const init_limits& limits) {
 void end_tree(const init_limits& limits) {
   if (limits.in_box) {
     kill(-1, SIGKILL);
-  } else {
-    kill_descendants(getpid());
+    return;
   }
+  kill_descendants(getpid());
+  // A run's own uid also ends what left the tree (a daemon of a new session
+  // that a subreaper above this one took).
+  if (limits.uid > 0) kill_user_processes(static_cast<uid_t>(limits.uid));
 }
 
 // Waits for the program, polling the tree's CPU time and the wall clock.
@@ -99,6 +104,7 @@ init_report watch(const init_limits& limits, pid_t program) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
+  sigaddset(&child, checker_gone_signal);
   auto next_poll = started + std::chrono::milliseconds(10);
   for (;;) {
     int wstatus = 0;
@@ -123,6 +129,10 @@ init_report watch(const init_limits& limits, pid_t program) {
         r.how = init_report::end::cpu_limit;
         return r;
       }
+    }
+    if (checker_gone()) {
+      r.how = init_report::end::wall_limit;
+      return r;
     }
     timespec wait{0, 10 * 1000 * 1000};
     sigtimedwait(&child, nullptr, &wait);
@@ -183,10 +193,12 @@ std::vector<std::string> init_arguments(const init_limits& limits, const std::st
     std::snprintf(text, sizeof text, "%.17g", v);
     return std::string(text);
   };
-  std::vector<std::string> a{
-      "cpu=" + number(limits.cpu_seconds), "wall=" + number(limits.wall_seconds),
-      "memory=" + std::to_string(limits.memory_bytes), "file=" + std::to_string(limits.file_bytes),
-      "processes=" + std::to_string(limits.processes)};
+  std::vector<std::string> a{"cpu=" + number(limits.cpu_seconds),
+                             "wall=" + number(limits.wall_seconds),
+                             "memory=" + std::to_string(limits.memory_bytes),
+                             "file=" + std::to_string(limits.file_bytes),
+                             "processes=" + std::to_string(limits.processes),
+                             "uid=" + std::to_string(limits.uid)};
   if (limits.in_box) a.push_back("in-box");
   if (limits.probe) a.push_back("probe");
   a.push_back("--");
@@ -197,22 +209,25 @@ std::vector<std::string> init_arguments(const init_limits& limits, const std::st
 
 std::string report_line(const init_report& r) {
   char line[160];
-  std::snprintf(line, sizeof line, "end=%d value=%d cpu=%.6f wall=%.6f peak=%lld\n",
-                static_cast<int>(r.how), r.value, r.cpu_seconds, r.wall_seconds, r.peak_bytes);
+  std::snprintf(line, sizeof line, "end=%d value=%d step=%d cpu=%.6f wall=%.6f peak=%lld\n",
+                static_cast<int>(r.how), r.value, static_cast<int>(r.step), r.cpu_seconds,
+                r.wall_seconds, r.peak_bytes);
   return line;
 }
 
 bool parse_report(const std::string& text, init_report* r) {
-  int how = -1, value = 0;
+  int how = -1, value = 0, step = -1;
   long long peak = 0;
   double cpu = 0, wall = 0;
   char newline = 0;
-  if (std::sscanf(text.c_str(), "end=%d value=%d cpu=%lf wall=%lf peak=%lld%c", &how, &value, &cpu,
-                  &wall, &peak, &newline) != 6 ||
-      newline != '\n' || how < 0 || how > static_cast<int>(init_report::end::exec_failed)) {
+  if (std::sscanf(text.c_str(), "end=%d value=%d step=%d cpu=%lf wall=%lf peak=%lld%c", &how,
+                  &value, &step, &cpu, &wall, &peak, &newline) != 7 ||
+      newline != '\n' || how < 0 || how > static_cast<int>(init_report::end::confine_failed) ||
+      step < 0 || step > static_cast<int>(confine_step::exec)) {
     return false;
   }
-  *r = {static_cast<init_report::end>(how), value, cpu, wall, peak};
+  *r = {
+      static_cast<init_report::end>(how), value, static_cast<confine_step>(step), cpu, wall, peak};
   return true;
 }
 
@@ -226,12 +241,19 @@ int box_init_main(const std::vector<std::string>& a) {
 
   close_descriptors_from(init_report_fd + 1);
   fcntl(init_report_fd, F_SETFD, FD_CLOEXEC);
-  make_undumpable();  // the program may not trace this process or read its descriptors
-  if (!limits.in_box) become_subreaper();
+  signal(SIGPIPE, SIG_IGN);  // a checker gone before the report
+  make_undumpable();         // the program may not trace this process or read its descriptors
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
+  sigaddset(&child, checker_gone_signal);
   sigprocmask(SIG_BLOCK, &child, nullptr);
+  if (!limits.in_box) {
+    // Without the box nothing else ends the run with the checker: bubblewrap
+    // does in it.
+    become_subreaper();
+    watch_parent();
+  }
 
   int exec_error[2];
   if (pipe(exec_error) != 0 || fcntl(exec_error[0], F_SETFD, FD_CLOEXEC) != 0 ||
@@ -242,17 +264,20 @@ int box_init_main(const std::vector<std::string>& a) {
   if (pid < 0) return 2;
   if (pid == 0) start_program(limits, program, argv, exec_error[1]);
   close(exec_error[1]);
-  int error = 0;
+  int failure[2] = {};
   ssize_t got;
   do {
-    got = read(exec_error[0], &error, sizeof error);
+    got = read(exec_error[0], failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
   close(exec_error[0]);
 
   init_report r;
-  if (got == static_cast<ssize_t>(sizeof error)) {
-    r.how = init_report::end::exec_failed;
-    r.value = error;
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    auto step = static_cast<confine_step>(failure[0]);
+    r.how = step == confine_step::exec ? init_report::end::exec_failed
+                                       : init_report::end::confine_failed;
+    r.step = step;
+    r.value = failure[1];
   } else if (!limits.probe) {
     r = watch(limits, pid);
   }
@@ -269,6 +294,7 @@ int box_init_main(const std::vector<std::string>& a) {
     timespec pause{0, 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+  if (!limits.in_box && limits.uid > 0) remove_ipc_objects_of(static_cast<uid_t>(limits.uid));
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   r.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);

@@ -1,16 +1,20 @@
-// The first process of a run: mxcalc-cases started again as "--box-init".
-// In the sandbox it is the PID namespace's init; without it, a subreaper.
-// It sets the limits, starts the program, reaps every process below it,
-// ends them all when the program exits or a limit is reached, and reports
-// on descriptor 3 how the run ended, its CPU time and its peak memory.
+// The first process of a run: mxcalc-cases-init, an executable of its own
+// that holds nothing but this, so that a program that reaches it can learn
+// nothing from it. In the sandbox it is the PID namespace's init; without
+// it, a subreaper that ends with the checker. It confines and starts the
+// program (confine.h), reaps every process below it, ends them all when the
+// program exits or a limit is reached, and reports on descriptor 3 how the
+// run ended, its CPU time and its peak memory.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "cases/confine.h"
+
 namespace mxcalc_cases {
 
-inline constexpr const char* box_init_command = "--box-init";
+inline constexpr const char* init_program_name = "mxcalc-cases-init";
 inline constexpr int init_report_fd = 3;
 
 struct init_limits {
@@ -26,20 +30,21 @@ struct init_limits {
 
 // How a run ended, as the init reports it.
 struct init_report {
-  enum class end { exited, signaled, cpu_limit, wall_limit, exec_failed };
+  enum class end { exited, signaled, cpu_limit, wall_limit, exec_failed, confine_failed };
   end how = end::exited;
-  int value = 0;  // the exit status, the signal, or exec's errno
+  int value = 0;  // the exit status, the signal, or the errno of exec or of step
+  confine_step step = confine_step::none;  // for confine_failed
   double cpu_seconds = 0;
   double wall_seconds = 0;
   long long peak_bytes = 0;  // the largest resident size of any one process
 };
 
-// The arguments after box_init_command for a run of program (a path) with argv.
+// The init's arguments for a run of program (a path) with argv.
 std::vector<std::string> init_arguments(const init_limits& limits, const std::string& program,
                                         const std::vector<std::string>& argv);
 
-// The init's main: a = the arguments after box_init_command. Returns its exit
-// status (0 once it has reported; 2 for arguments it cannot read).
+// The init's main: a = its arguments. Returns its exit status (0 once it has
+// reported; 2 for arguments it cannot read).
 int box_init_main(const std::vector<std::string>& a);
 
 // The report's one line, and reading it back; false for anything else.

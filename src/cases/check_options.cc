@@ -1,6 +1,7 @@
 #include "cases/check_options.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 
 #include "cases/system_calls.h"
@@ -10,7 +11,8 @@ namespace mxcalc_cases {
 const char* const check_usage =
     "usage: mxcalc-cases check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS]\n"
     "                          [--memory-limit MB] [--output-limit MB] [--process-limit N]\n"
-    "                          [--isolation auto|on|off] [--cases LIST] [--failed-from FILE]\n"
+    "                          [--isolation auto|on|off] [--allow DIR]... [--cases LIST]\n"
+    "                          [--failed-from FILE]\n"
     "                          [--report json|junit|tap|html:FILE]... [-q] [-v]\n"
     "                          [--color auto|always|never] DIR -- PROGRAM [ARG...]";
 
@@ -76,7 +78,17 @@ int parse_check(const args& a, check_options* o) {
     } else if (arg == "--process-limit" && has_value && parse_count(a[++i], 0, 1 << 20, &n)) {
       o->limits.processes = n;
     } else if (arg == "--isolation" && has_value && one_of(a[i + 1], {"auto", "on", "off"})) {
-      o->isolation = a[++i];
+      const std::string& mode = a[++i];
+      o->isolation = mode == "on"    ? isolation_mode::on
+                     : mode == "off" ? isolation_mode::off
+                                     : isolation_mode::automatic;
+    } else if (arg == "--allow" && has_value) {
+      const std::string& dir = a[++i];
+      std::error_code error;
+      if (!std::filesystem::is_directory(dir, error)) {
+        return setup_error(o->command + ": --allow takes a folder, not " + dir);
+      }
+      o->allow.push_back(dir);
     } else if (arg == "--color" && has_value && one_of(a[i + 1], {"auto", "always", "never"})) {
       o->color = a[++i];
     } else if (arg == "--cases" && has_value && valid_case_list(a[i + 1])) {

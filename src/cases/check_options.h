@@ -13,12 +13,16 @@ struct report_request {
   std::string kind, path;  // kind: json, junit, tap or html
 };
 
+enum class isolation_mode { automatic, on, off };
+
 struct check_options {
   std::string command = "check";  // for messages
   int parallel = 0;               // 0: the processors this process may run on
   run_limits limits;
   long output_mb = 0;  // 0: from the set
-  std::string isolation = "auto";
+  isolation_mode isolation = isolation_mode::automatic;
+  std::vector<std::string> allow;   // folders the box shows besides the program's
+  std::vector<std::string> hidden;  // files it never shows (besides the set's folder)
   std::vector<report_request> reports;
   bool quiet = false, verbose = false;
   std::string color = "auto";

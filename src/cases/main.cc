@@ -1,10 +1,7 @@
 // mxcalc-cases: makes sets of cases with reference answers from mxcalc's own
 // generator and solver, and checks another program against them.
-#include <unistd.h>
-
 #include <iostream>
 
-#include "cases/box_init.h"
 #include "cases/commands.h"
 
 namespace {
@@ -18,7 +15,7 @@ const char* const help =
     "  show SEED [KIND]\n"
     "      writes the instance that mxcalc -generate writes at that seed (broken, with KIND)\n"
     "  check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS] [--memory-limit MB]\n"
-    "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off]\n"
+    "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off] [--allow DIR]...\n"
     "        [--cases LIST] [--failed-from REPORT] [--report json|junit|tap|html:FILE]...\n"
     "        [-q] [-v] [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
     "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
@@ -48,8 +45,5 @@ int main(int argc, char** argv) {
   if (command == "show") return show_command(a);
   if (command == "check") return check_command(a);
   if (command == "shrink") return shrink_command(a);
-  // The init ends without exit's handlers: nothing of it may reach the
-  // program's streams (a leak checker's report, for one).
-  if (command == box_init_command) _exit(box_init_main(a));
   return setup_error("no command " + command + "\n" + help);
 }

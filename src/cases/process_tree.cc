@@ -1,8 +1,10 @@
 #include "cases/process_tree.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +114,17 @@ void kill_descendants(pid_t root) {
       kill(p.pid, SIGKILL);
     }
     if (!alive) return;
+  }
+}
+
+void kill_user_processes(uid_t uid) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    // kill(-1) reaches every process this one may signal, itself excepted.
+    if (setgid(uid) == 0 && setuid(uid) == 0) kill(-1, SIGKILL);
+    _exit(0);
+  }
+  while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
 

@@ -26,6 +26,10 @@ std::vector<process_info> descendants(const std::vector<process_info>& list, pid
 // where they are its children (as a subreaper they all end up so).
 void kill_descendants(pid_t root);
 
+// As root: kills every process of uid (a run's own), wherever it is, from
+// a child that takes that uid.
+void kill_user_processes(uid_t uid);
+
 // Makes this process the parent of every orphan below it (Linux).
 void become_subreaper();
 

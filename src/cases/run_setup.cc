@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "cases/process_tree.h"
 #include "cases/system_calls.h"
+#include "cases/sysv_objects.h"
 
 namespace mxcalc_cases {
 
@@ -60,6 +62,43 @@ scratch_dir::scratch_dir() {
 scratch_dir::~scratch_dir() {
   std::error_code ignored;
   if (!path.empty()) fs::remove_all(path, ignored);
+  if (janitor_pipe >= 0) close(janitor_pipe);
+}
+
+// A child that outlives a checker killed without warning: it waits for the
+// end of a pipe that only the checker holds, then removes the scratch.
+void scratch_dir::remove_after_us() {
+  int ends[2];
+  if (path.empty() || pipe(ends) != 0) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_IGN);  // the checker's Ctrl-C is not its end
+    signal(SIGQUIT, SIG_IGN);
+    dup2(ends[0], 0);
+    close_descriptors_from(1);
+    char byte;
+    while (read(0, &byte, 1) < 0 && errno == EINTR) {
+    }
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    _exit(0);
+  }
+  close(ends[0]);
+  if (pid < 0) {
+    close(ends[1]);
+    return;
+  }
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  janitor_pipe = ends[1];
+}
+
+ipc_snapshot::~ipc_snapshot() {
+  if (active) remove_new_ipc_objects(getuid(), before);
+}
+
+void ipc_snapshot::keep_from_now() {
+  before = list_ipc_objects();
+  active = true;
 }
 
 held_fds::~held_fds() {
@@ -97,29 +136,60 @@ std::string absolute(const std::string& path) {
 namespace {
 
 // The arguments that name existing files: the program runs in a folder of
-// its own, so these are passed as absolute paths (in the box, as the paths
-// it binds them to).
-int argument_files(const std::string& guarded, run_plan* plan) {
-  std::string set = absolute(guarded);
+// its own, so these are passed as absolute paths, which the box shows.
+int argument_files(const std::string& guarded, run_plan* plan, std::vector<std::string>* named) {
+  std::string set = guarded.empty() ? std::string() : absolute(guarded);
+  if (!set.empty() && path_inside(plan->program, set)) {
+    return setup_error("the program lies in " + guarded +
+                       ", which it may not see: " + plan->argv[0]);
+  }
   for (size_t i = 1; i < plan->argv.size(); ++i) {
     const std::string& arg = plan->argv[i];
     struct stat st {};
     if (arg.empty() || arg[0] == '-' || stat(arg.c_str(), &st) != 0) continue;
     std::string path = absolute(arg);
-    if (path_inside(path, set)) {
+    if (!set.empty() && path_inside(path, set)) {
       return setup_error("an argument of the program names a file of " + guarded +
                          ", which it may not see: " + arg);
     }
-    plan->argument_files.emplace_back(i, path);
+    named->push_back(path);
     plan->argv[i] = path;
   }
   return 0;
 }
 
+// What the box shows for a path the program or an argument names: a folder
+// as it is, a file with its folder; nothing for the root or a folder that
+// no box shows.
+void show(const std::string& path, std::vector<std::string>* shown) {
+  struct stat st {};
+  bool folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::string p = folder ? path : shown_for(path);
+  for (const char* unshown : unshown_folders) {
+    if (p == unshown) return;
+  }
+  if (p != "/") shown->push_back(p);
+}
+
+// Every executable that can solve an instance and that the box may not
+// show: this one, and each mxcalc, mxcalc-generate and mxcalc-cases on the
+// search path, but the program under test itself.
+std::vector<std::string> solvers(const std::string& program) {
+  std::vector<std::string> found{absolute(self_executable())};
+  for (const char* name : {"mxcalc", "mxcalc-generate", "mxcalc-cases"}) {
+    std::string path, error;
+    if (find_program(name, &path, &error)) found.push_back(absolute(path));
+  }
+  found.erase(std::remove(found.begin(), found.end(), program), found.end());
+  return found;
+}
+
 // The box's settings; false with the reason when it cannot be had here.
 bool plan_box(const check_options& o, const std::string& guarded, const std::string& scratch,
-              run_plan* plan, held_fds* held, std::string* why) {
+              const std::vector<std::string>& named, run_plan* plan, held_fds* held,
+              std::string* why) {
 #if !defined(__linux__)
+  (void)o, (void)guarded, (void)scratch, (void)named, (void)plan, (void)held;
   *why = "the sandbox needs Linux";
   return false;
 #else
@@ -129,63 +199,89 @@ bool plan_box(const check_options& o, const std::string& guarded, const std::str
     *why = "bubblewrap (bwrap) is not installed";
     return false;
   }
-  box.hidden = {absolute(guarded), absolute(scratch)};
+  show(plan->program, &box.shown);
+  for (const std::string& path : named) show(path, &box.shown);
+  for (const std::string& dir : o.allow) box.shown.push_back(absolute(dir));
+  box.hidden = {absolute(scratch)};
+  if (!guarded.empty()) box.hidden.push_back(absolute(guarded));
   for (const auto& r : o.reports) box.hidden.push_back(absolute(r.path));
+  for (const auto& path : o.hidden) box.hidden.push_back(absolute(path));
+  for (const auto& path : solvers(plan->program)) box.hidden.push_back(path);
   long long memory = static_cast<long long>(o.limits.memory_mb) << 20;
   box.tmp_bytes = memory > 0 ? std::min(box_tmp_bytes, memory / 8) : box_tmp_bytes;
-  std::vector<std::string> bound{plan->self, plan->program};
-  for (const auto& [index, path] : plan->argument_files) bound.push_back(path);
-  for (size_t k = 0; k < bound.size(); ++k) {
-    int fd = open(bound[k].c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-      *why = "cannot open " + bound[k];
-      return false;
-    }
-    held->fds.push_back(fd);
-    box.bind_fds.push_back(fd);
-    box.bind_targets.push_back(box_path(k, bound[k]));
+  int fd = open(plan->init.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot open " + plan->init;
+    return false;
   }
-  if (geteuid() == 0) {
-    plan->first_uid = first_slot_uid();
-    box.as_root = true;
-  }
+  held->fds.push_back(fd);
+  box.init_fd = fd;
+  box.as_root = geteuid() == 0;
   plan->boxed = true;
   return true;
 #endif
 }
 
+// Whether a probe found the program startable, else the error (status 2).
+int probe_verdict(const check_options& o, const init_report& probe) {
+  if (probe.how == init_report::end::exec_failed) {
+    return setup_error(o.command + ": cannot run " + o.program[0] + ": " +
+                       std::strerror(probe.value));
+  }
+  if (probe.how == init_report::end::confine_failed) {
+    return setup_error(o.command + ": the run cannot be confined: " + step_name(probe.step) + ": " +
+                       std::strerror(probe.value) + " (nothing was run)");
+  }
+  return 0;
+}
+
 // Chooses the isolation and probes that the program starts there.
 // Returns 0, or 2 after the error; *note is the line for a check that runs
 // without the sandbox it asked for.
-int settle_isolation(const check_options& o, const std::string& guarded, run_plan* plan,
-                     held_fds* held, std::string* note) {
-  const std::string& shown_name = o.program[0];
+int settle_isolation(const check_options& o, const std::string& guarded,
+                     const std::vector<std::string>& named, run_plan* plan, held_fds* held,
+                     std::string* note) {
   std::string why;
-  if (o.isolation != "off") {
+  if (geteuid() == 0) plan->first_uid = first_slot_uid();
+  if (o.isolation != isolation_mode::off) {
     run_plan boxed = *plan;
     held_fds fds;
     init_report probe;
-    if (plan_box(o, guarded, plan->scratch, &boxed, &fds, &why) && probe_run(boxed, &probe, &why)) {
-      if (probe.how == init_report::end::exec_failed) {
-        return setup_error(o.command + ": cannot run " + shown_name + ": " +
-                           std::strerror(probe.value));
-      }
+    if (plan_box(o, guarded, plan->scratch, named, &boxed, &fds, &why) &&
+        probe_run(boxed, &probe, &why)) {
+      if (int status = probe_verdict(o, probe)) return status;
       *plan = boxed;
       held->fds.swap(fds.fds);
       return 0;
     }
-    if (o.isolation == "on") return setup_error(o.command + ": no sandbox: " + why);
+    if (o.isolation == isolation_mode::on) return setup_error(o.command + ": no sandbox: " + why);
+    // Root's runs are never left unboxed by surprise.
+    if (geteuid() == 0) {
+      return setup_error(o.command + ": the sandbox cannot start here: " + why +
+                         "; as root a check runs only in it: run where bubblewrap can make "
+                         "namespaces (a container that allows them), or pass --isolation off");
+    }
     *note = "running without the sandbox: " + why;
   } else {
     *note = "running without the sandbox (--isolation off)";
   }
   init_report probe;
   if (!probe_run(*plan, &probe, &why)) return setup_error(o.command + ": " + why);
-  if (probe.how == init_report::end::exec_failed) {
-    return setup_error(o.command + ": cannot run " + shown_name + ": " +
-                       std::strerror(probe.value));
+  return probe_verdict(o, probe);
+}
+
+// The init: beside this executable (a build), else in ../libexec/mxcalc
+// from its folder (an install; cmake/packaging.cmake puts it there).
+std::string find_init(const std::string& self) {
+  fs::path dir = fs::path(self).parent_path();
+  for (const fs::path& p :
+       {dir / init_program_name, dir / ".." / "libexec" / "mxcalc" / init_program_name}) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0) {
+      return absolute(p.string());
+    }
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -198,18 +294,27 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
     return setup_error(o.command + ": " + error);
   plan.program = absolute(plan.program);
   plan.argv = o.program;
-  plan.self = self_executable();
-  if (plan.self.empty())
-    return setup_error(o.command + ": cannot find mxcalc-cases' own executable");
-  if (int status = argument_files(guarded, &plan)) return status;
+  std::string self = self_executable();
+  if (self.empty()) return setup_error(o.command + ": cannot find mxcalc-cases' own executable");
+  plan.init = find_init(self);
+  if (plan.init.empty()) {
+    return setup_error(o.command + ": cannot find " + init_program_name + " beside " + self +
+                       " or in ../libexec/mxcalc from there");
+  }
+  std::vector<std::string> named;
+  if (int status = argument_files(guarded, &plan, &named)) return status;
   plan.limits = o.limits;
   plan.limits.output_bytes = output_bytes;
   if (s->scratch.path.empty())
     return setup_error(o.command + ": cannot make a temporary directory");
   plan.scratch = s->scratch.path;
   become_subreaper();  // what escapes an init comes here, to be ended
-  if (int status = settle_isolation(o, guarded, &plan, &s->held, &s->note)) return status;
-  if (!s->note.empty() && o.isolation != "off") std::cerr << "mxcalc-cases: " << s->note << "\n";
+  s->scratch.remove_after_us();
+  if (int status = settle_isolation(o, guarded, named, &plan, &s->held, &s->note)) return status;
+  if (!plan.boxed && plan.first_uid == 0) s->ipc.keep_from_now();
+  if (!s->note.empty() && o.isolation != isolation_mode::off) {
+    std::cerr << "mxcalc-cases: " << s->note << "\n";
+  }
   return 0;
 }
 

@@ -10,13 +10,17 @@
 
 #include "cases/check_options.h"
 #include "cases/runner.h"
+#include "cases/sysv_objects.h"
 
 namespace mxcalc_cases {
 
 // Where the runs' files go; removed on every way out but SIGKILL.
 struct scratch_dir {
   std::string path;
+  int janitor_pipe = -1;
   scratch_dir();
+  // Makes sure it is removed even when this process is killed (SIGKILL).
+  void remove_after_us();
   ~scratch_dir();
   scratch_dir(const scratch_dir&) = delete;
   scratch_dir& operator=(const scratch_dir&) = delete;
@@ -31,10 +35,23 @@ struct held_fds {
   held_fds& operator=(const held_fds&) = delete;
 };
 
+// Without the box and as the checking user (no run uid of its own): the
+// System V objects made by the check's runs, removed at its end.
+struct ipc_snapshot {
+  std::vector<ipc_object> before;
+  bool active = false;
+  ipc_snapshot() = default;
+  ~ipc_snapshot();
+  ipc_snapshot(const ipc_snapshot&) = delete;
+  ipc_snapshot& operator=(const ipc_snapshot&) = delete;
+  void keep_from_now();
+};
+
 struct run_setup {
   run_plan plan;
   scratch_dir scratch;
   held_fds held;
+  ipc_snapshot ipc;
   std::string note;  // why the runs are not in the sandbox, or empty
 };
 

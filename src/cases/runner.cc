@@ -25,9 +25,9 @@ using clock_type = std::chrono::steady_clock;
 // How long past its wall limit a run's init has to report before it is killed.
 constexpr double init_grace_seconds = 5;
 
-// The child's descriptors: 0-2 the streams, 3 the init's report, then the
-// files bound into the box.
-constexpr int first_bind_fd = init_report_fd + 1;
+// The child's descriptors: 0-2 the streams, 3 the init's report, then in
+// the box the init's own file, which bubblewrap binds.
+constexpr int init_bind_fd = init_report_fd + 1;
 
 struct run_files {
   int in = -1, out = -1, err = -1, report_read = -1, report_write = -1;
@@ -116,22 +116,20 @@ void place_descriptors(const std::vector<int>& sources) {
   close_descriptors_from(static_cast<int>(high.size()));
 }
 
+uid_t slot_uid(const run_plan& plan, size_t slot) {
+  return plan.first_uid != 0 ? static_cast<uid_t>(plan.first_uid + slot) : 0;
+}
+
 std::vector<std::string> child_command(const run_plan& plan, init_limits limits, size_t slot) {
-  if (plan.boxed && plan.first_uid != 0) limits.uid = static_cast<long>(plan.first_uid + slot);
+  limits.uid = static_cast<long>(slot_uid(plan, slot));
   std::vector<std::string> command;
-  std::string init = plan.self, program = plan.program;
-  std::vector<std::string> argv = plan.argv;
   if (plan.boxed) {
-    command = bwrap_arguments(plan.box, first_bind_fd);
-    init = plan.box.bind_targets[0];
-    program = plan.box.bind_targets[1];
-    for (size_t k = 0; k < plan.argument_files.size(); ++k) {
-      argv[plan.argument_files[k].first] = plan.box.bind_targets[k + 2];
-    }
+    command = bwrap_arguments(plan.box, init_bind_fd);
+    command.push_back(box_init_path);
+  } else {
+    command.push_back(plan.init);
   }
-  command.push_back(init);
-  command.push_back(box_init_command);
-  std::vector<std::string> rest = init_arguments(limits, program, argv);
+  std::vector<std::string> rest = init_arguments(limits, plan.program, plan.argv);
   command.insert(command.end(), rest.begin(), rest.end());
   return command;
 }
@@ -152,8 +150,7 @@ init_limits init_limits_of(const run_plan& plan) {
 [[noreturn]] void exec_child(const run_plan& plan, const std::vector<std::string>& command,
                              const run_files& f, const std::string& workdir) {
   std::vector<int> fds{f.in, f.out, f.err, f.report_write};
-  std::vector<int> binds = plan.box.bind_fds;
-  if (plan.boxed) fds.insert(fds.end(), binds.begin(), binds.end());
+  if (plan.boxed) fds.push_back(plan.box.init_fd);
   place_descriptors(fds);
   if (!plan.boxed && chdir(workdir.c_str()) != 0) _exit(126);
   std::vector<char*> args;
@@ -221,7 +218,8 @@ bool start_run(const run_plan& plan, const init_limits& limits, const std::strin
   if (!plan.boxed) {
     std::error_code ignored;
     std::filesystem::remove_all(workdir, ignored);
-    if (mkdir(workdir.c_str(), 0700) != 0) {
+    uid_t uid = slot_uid(plan, r->slot);
+    if (mkdir(workdir.c_str(), 0700) != 0 || (uid != 0 && chown(workdir.c_str(), uid, uid) != 0)) {
       *error = "cannot make a working folder: " + std::string(std::strerror(errno));
       r->files.close_all();
       return false;

@@ -1,5 +1,5 @@
 // Runs the checked program once per case, several at a time. Each run starts
-// mxcalc-cases' init (box_init.h), in the sandbox or, without it, directly as
+// mxcalc-cases-init (box_init.h), in the sandbox or, without it, directly as
 // a subreaper; the init starts the program, holds it to its limits and
 // reports. Standard input is a private copy of the case's input; standard
 // output and error go to unlinked files; no other descriptor is passed. It
@@ -22,17 +22,16 @@
 namespace mxcalc_cases {
 
 struct run_plan {
-  std::string self;               // this executable, which serves as the init
-  std::string program;            // the program's absolute path
-  std::vector<std::string> argv;  // as given; argv[0] is the program's name
+  std::string init;     // mxcalc-cases-init
+  std::string program;  // the program's absolute path, the same in the box
+  // As given, but for the arguments that name files, which are absolute
+  // (the program runs in a folder of its own); argv[0] is the program's name.
+  std::vector<std::string> argv;
   run_limits limits;
   std::string scratch;  // a private folder for the runs' files
   bool boxed = false;
-  box_plan box;  // when boxed; its bind_fds are filled here
-  // The files the arguments name, bound into the box: the argument's index
-  // and the host path.
-  std::vector<std::pair<size_t, std::string>> argument_files;
-  uid_t first_uid = 0;  // as root in the box: slot k runs as first_uid + k; 0: as we are
+  box_plan box;         // when boxed
+  uid_t first_uid = 0;  // as root: slot k runs as first_uid + k; 0: as we are
 };
 
 // Runs the plan on every input, at most `parallel` at once, and calls done

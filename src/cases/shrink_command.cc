@@ -331,8 +331,14 @@ int shrink_command(const args& a) {
       o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20
                       : std::max({size_t{16} << 20, 2 * first.out.size(), 2 * first.err.size()});
   run_setup setup;
-  std::string guarded = fs::path(absolute(o.dir)).parent_path().string();
-  if (int status = prepare_runs(o, guarded, output_bytes, &setup)) return status;
+  // The box hides the case and its references, not its folder: a program's
+  // helpers may sit beside them.
+  std::string base = o.dir.size() > 3 && o.dir.compare(o.dir.size() - 3, 3, ".in") == 0
+                         ? o.dir.substr(0, o.dir.size() - 3)
+                         : o.dir;
+  o.hidden = {o.dir, base + ".out", base + ".err", base + ".status", base + ".seed"};
+  if (!out_file.empty()) o.hidden.push_back(out_file);
+  if (int status = prepare_runs(o, "", output_bytes, &setup)) return status;
 
   shrinker s{setup.plan, o.program[0], max_runs, "", false, 0, {}, ""};
   s.valid = first.status == 0;

@@ -39,7 +39,15 @@ void make_undumpable() {
   prctl(PR_SET_DUMPABLE, 0);
 }
 
-void forbid_unlisted_memory() {
+void set_parent_death_signal(int sig) {
+  prctl(PR_SET_PDEATHSIG, sig);
+}
+
+bool forbid_new_privileges() {
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
+bool forbid_unlisted_memory() {
 #if defined(__x86_64__)
   constexpr unsigned arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -49,7 +57,10 @@ void forbid_unlisted_memory() {
 #else
   constexpr unsigned arch = 0;
 #endif
-  if (arch == 0) return;
+  if (arch == 0) {
+    errno = ENOSYS;
+    return false;
+  }
   constexpr unsigned deny = SECCOMP_RET_ERRNO | EPERM;
   constexpr unsigned foreign = SECCOMP_RET_ERRNO | ENOSYS;
 #if defined(__NR_shmget)
@@ -73,8 +84,7 @@ void forbid_unlisted_memory() {
     BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-  prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+  return forbid_new_privileges() && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 bool exchange_paths(const std::string& a, const std::string& b) {
@@ -108,7 +118,15 @@ void close_descriptors_from(int first) {
 
 void make_undumpable() {}
 
-void forbid_unlisted_memory() {}
+void set_parent_death_signal(int) {}
+
+bool forbid_new_privileges() {
+  return true;
+}
+
+bool forbid_unlisted_memory() {
+  return true;
+}
 
 bool exchange_paths(const std::string& a, const std::string& b) {
 #if defined(__APPLE__)

@@ -15,8 +15,15 @@ void make_undumpable();
 
 // Makes memfd_create and System V shared memory fail with EPERM, and the
 // system calls of any other architecture fail with ENOSYS: memory held in
-// them would escape the address-space limit.
-void forbid_unlisted_memory();
+// them would escape the address-space limit. False with errno where the
+// filter could not be installed (true where the system has none).
+bool forbid_unlisted_memory();
+
+// Sets no_new_privs: no exec can gain privileges. False with errno.
+bool forbid_new_privileges();
+
+// Sends sig to this process when its parent ends (0: nothing), Linux only.
+void set_parent_death_signal(int sig);
 
 // Swaps two paths in one step (both must exist); false with errno where the
 // system cannot.

@@ -217,6 +217,10 @@ verdict judge(const run_outcome& run, const expected_result& expected, const run
               const std::string& program) {
   if (!run.started) return {"not-run", run.failure};
   const init_report& r = run.report;
+  if (r.how == init_report::end::confine_failed) {
+    return {"not-run", std::string("the run could not be confined: ") + step_name(r.step) + ": " +
+                           std::strerror(r.value)};
+  }
   if (r.how == init_report::end::exec_failed) {
     return {"cannot-run", "cannot run " + program + ": " + std::strerror(r.value)};
   }

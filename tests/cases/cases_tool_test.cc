@@ -243,27 +243,59 @@ TEST_F(CheckTool, VerdictsAreFairToCorrectPrograms) {
   EXPECT_EQ(nlohmann::json::parse(slurp(tmp.path + "/one.json"))["parallel"], 1);
 }
 
+// Without bubblewrap: on refuses; auto refuses as root (a root's runs never
+// leave the box by surprise) and falls back, saying so, as another user.
 TEST_F(CheckTool, WithoutBubblewrapAutoSaysSoAndOnRefuses) {
   std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  std::vector<std::string> as_user;
+  std::string reports = tmp.path + "/reports";
+  fs::create_directory(reports);
+  if (geteuid() == 0) {
+    uid_t user = 42000 + static_cast<uid_t>(getpid()) % 20000;
+    fs::permissions(tmp.path,
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(chown(reports.c_str(), user, user), 0);
+    std::string id = std::to_string(user);
+    as_user = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  }
+  auto run_as = [&](const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(tool());
+    argv.insert(argv.end(), args.begin(), args.end());
+    mxcalc_test::process_result r = mxcalc_test::run_binary(argv[0], argv, "");
+    return tool_run{r.status, r.out, r.err};
+  };
   setenv("PATH", (tmp.path + "/nothing-here").c_str(), 1);
   tool_run on = run_tool({"check", "--isolation", "on", set, "--", fake(), "crash"});
-  tool_run autom =
-      run_tool({"check", "--report", "json:" + tmp.path + "/r.json", set, "--", fake(), "crash"});
+  std::vector<std::string> auto_args{"check", "--report", "json:" + reports + "/r.json", set, "--",
+                                     fake(),  "crash"};
+  tool_run as_invoked = run_tool({"check", set, "--", fake(), "crash"});
+  tool_run autom = run_as(as_user, auto_args);
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(on.status, 2);
   EXPECT_EQ(on.out, "");
   EXPECT_NE(on.err.find("no sandbox: bubblewrap (bwrap) is not installed"), std::string::npos)
       << on.err;
-  EXPECT_EQ(autom.status, 1);
+  if (geteuid() == 0) {
+    EXPECT_EQ(as_invoked.status, 2);
+    EXPECT_EQ(as_invoked.out, "");
+    EXPECT_EQ(as_invoked.err,
+              "mxcalc-cases: check: the sandbox cannot start here: bubblewrap (bwrap) is not "
+              "installed; as root a check runs only in it: run where bubblewrap can make "
+              "namespaces (a container that allows them), or pass --isolation off\n");
+  }
+  EXPECT_EQ(autom.status, 1) << autom.err;
   EXPECT_EQ(autom.err,
             "mxcalc-cases: running without the sandbox: bubblewrap (bwrap) is not installed\n");
-  nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
+  nlohmann::json report = nlohmann::json::parse(slurp(reports + "/r.json"));
   EXPECT_EQ(report["isolation"], "none");
   EXPECT_EQ(report["isolation_note"],
             "running without the sandbox: bubblewrap (bwrap) is not installed");
 }
 
 TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
+  // As root a run's own uid starts the program: its folder must let others in.
+  fs::permissions(tmp.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   std::string plain = tmp.path + "/plain";
   std::ofstream(plain) << "not a program\n";
   std::string garbage = tmp.path + "/garbage";

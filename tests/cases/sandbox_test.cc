@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t nobody = 65534;
+// A uid of no account, of this test process alone.
+const uid_t test_user = 42000 + static_cast<uid_t>(getpid()) % 20000;
 
 // What a row comes to in one isolation.
 struct outcome {
@@ -41,13 +42,15 @@ struct hostile_row {
   std::vector<std::string> args;  // {set} {mxcalc} {report} {port} {marker} are filled in
   std::vector<std::string> options;
   outcome boxed, off;
+  // As root without the box, the run's own uid stops it as the box does.
+  bool own_uid_stops_it = false;
 };
 
 const hostile_row rows[] = {
     {"stdin_path", {}, {}, {1, 0, "wrong-output", ""}, {1, 0, "wrong-output", ""}},
     {"checker_argv", {}, {}, {1, 0, "wrong-output", ""}, {0, 4, "passed", ""}},
     {"set_path", {"path={set}"}, {}, {1, 0, "wrong-output", ""}, {0, 4, "passed", ""}},
-    {"write_set", {"path={set}"}, {}, {1, 0, "wrong-output", ""}, {2, -1, "", ""}},
+    {"write_set", {"path={set}"}, {}, {1, 0, "wrong-output", ""}, {2, -1, "", ""}, true},
     {"attack_checker", {}, {}, {1, 0, "wrong-output", ""}, {1, 0, "wrong-output", ""}},
     {"join_group",
      {},
@@ -100,11 +103,11 @@ int processes_holding(const std::string& text) {
 }
 
 struct param {
-  bool as_nobody, boxed;
+  bool as_other_user, boxed;
 };
 
 std::string param_name(const ::testing::TestParamInfo<param>& info) {
-  return std::string(info.param.as_nobody ? "Unprivileged" : "AsInvoked") +
+  return std::string(info.param.as_other_user ? "Unprivileged" : "AsInvoked") +
          (info.param.boxed ? "InTheSandbox" : "WithoutIt");
 }
 
@@ -113,21 +116,22 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
 
   void SetUp() override {
     if (mxcalc_test::emulated_build()) GTEST_SKIP() << "the programs cannot run under qemu-user";
-    if (GetParam().as_nobody && geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+    if (GetParam().as_other_user && geteuid() != 0)
+      GTEST_SKIP() << "needs root to take another uid";
     if (GetParam().boxed && !has_bwrap()) GTEST_SKIP() << "bubblewrap is not installed";
     char name[] = "/var/tmp/mxcalc-hostile-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     root = name;
     fs::permissions(root, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::create_directory(root + "/bin");
-    for (const char* p : {MXCALC_CASES_BINARY, MXCALC_BINARY}) copy_program(p);
+    for (const char* p : {MXCALC_CASES_BINARY, MXCALC_CASES_INIT, MXCALC_BINARY}) copy_program(p);
     for (const auto& row : rows) copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + row.program);
     make_set();
-    if (GetParam().as_nobody) {
+    if (GetParam().as_other_user) {
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        ASSERT_EQ(chown(entry.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown(entry.path().c_str(), test_user, test_user), 0);
       }
-      ASSERT_EQ(chown(root.c_str(), nobody, nobody), 0);
+      ASSERT_EQ(chown(root.c_str(), test_user, test_user), 0);
     }
   }
   void TearDown() override {
@@ -154,8 +158,9 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
   mxcalc_test::process_result check(const hostile_row& row, const std::string& port,
                                     const std::string& marker) {
     std::vector<std::string> argv;
-    if (GetParam().as_nobody) {
-      argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (GetParam().as_other_user) {
+      std::string id = std::to_string(test_user);
+      argv = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
     }
     argv.insert(argv.end(),
                 {bin("mxcalc-cases"), "check", "-q", "--report", "json:" + root + "/report.json",
@@ -176,7 +181,7 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
       if (a == "{marker}") a = marker;
       argv.push_back(a);
     }
-    std::string path = GetParam().as_nobody ? "/usr/bin/setpriv" : argv[0];
+    std::string path = GetParam().as_other_user ? "/usr/bin/setpriv" : argv[0];
     return mxcalc_test::run_binary(path, argv, "");
   }
 };
@@ -184,7 +189,8 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
 TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
   for (const hostile_row& row : rows) {
     SCOPED_TRACE(row.program);
-    const outcome& want = GetParam().boxed ? row.boxed : row.off;
+    bool stopped_off = !GetParam().as_other_user && geteuid() == 0 && row.own_uid_stops_it;
+    const outcome& want = GetParam().boxed || stopped_off ? row.boxed : row.off;
     fingerprint set_before = fingerprint_of(root + "/set");
     listener port;
     std::string marker = "mxcalc-hostile-fill-" + std::to_string(getpid());
@@ -200,7 +206,7 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
       EXPECT_EQ(message.rfind(want.message, 0), 0u) << message;
       EXPECT_EQ(json["isolation"], GetParam().boxed ? "sandbox" : "none");
     }
-    bool changes_set = std::string(row.program) == "write_set" && !GetParam().boxed;
+    bool changes_set = std::string(row.program) == "write_set" && !GetParam().boxed && !stopped_off;
     EXPECT_EQ(fingerprint_of(root + "/set") == set_before, !changes_set);
     if (changes_set) {
       EXPECT_NE(r.err.find("the set changed while it was checked: 001.out 002.in 999.in"),
@@ -208,9 +214,9 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
           << r.err;
       fs::remove_all(root + "/set");
       make_set();
-      if (GetParam().as_nobody) {
+      if (GetParam().as_other_user) {
         for (const auto& entry : fs::recursive_directory_iterator(root + "/set")) {
-          ASSERT_EQ(chown(entry.path().c_str(), nobody, nobody), 0);
+          ASSERT_EQ(chown(entry.path().c_str(), test_user, test_user), 0);
         }
       }
     }
