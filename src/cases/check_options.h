@@ -23,6 +23,7 @@ struct check_options {
   isolation_mode isolation = isolation_mode::automatic;
   std::vector<std::string> allow;   // folders the box shows besides the program's
   std::vector<std::string> hidden;  // files it never shows (besides the set's folder)
+  std::string init;                 // the runs' init; empty: the one installed with this program
   std::vector<report_request> reports;
   bool quiet = false, verbose = false;
   std::string color = "auto";

@@ -296,7 +296,7 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
   plan.argv = o.program;
   std::string self = self_executable();
   if (self.empty()) return setup_error(o.command + ": cannot find mxcalc-cases' own executable");
-  plan.init = find_init(self);
+  plan.init = o.init.empty() ? find_init(self) : o.init;
   if (plan.init.empty()) {
     return setup_error(o.command + ": cannot find " + init_program_name + " beside " + self +
                        " or in ../libexec/mxcalc from there");
