@@ -45,21 +45,28 @@ int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
   for (const std::string& name : names) {
     fs::path base = fs::path(dir) / name;
     loaded_case c{name, base.string() + ".in", {}, {}};
-    std::string status_text;
-    long status = 0;
-    bool complete = has_references(base) && read_file(base.string() + ".out", &c.expected.out) &&
-                    read_file(base.string() + ".err", &c.expected.err) &&
-                    read_file(base.string() + ".status", &status_text);
+    std::string status_text, error;
+    bool missing = false;
+    // The input is read by each run; here it is only opened, to refuse a
+    // link or a device before anything runs.
+    int input = open_set_file(c.input, &error);
+    if (input < 0) return setup_error("check: " + error);
+    close(input);
+    bool complete = read_set_file(base.string() + ".out", &c.expected.out, &error, &missing) &&
+                    read_set_file(base.string() + ".err", &c.expected.err, &error, &missing) &&
+                    read_set_file(base.string() + ".status", &status_text, &error, &missing);
+    if (!complete && !missing) return setup_error("check: " + error);
     while (!status_text.empty() && (status_text.back() == '\n' || status_text.back() == '\r')) {
       status_text.pop_back();
     }
+    long status = 0;
     if (!complete || !parse_count(status_text, 0, 255, &status)) {
       return setup_error("case " + base.string() + " has no references (mxcalc-cases answer " +
                          dir + " writes them)");
     }
     c.expected.status = static_cast<int>(status);
     std::string seed;
-    if (read_file(base.string() + ".seed", &seed)) {
+    if (read_set_file(base.string() + ".seed", &seed, &error, &missing)) {
       size_t blank = seed.find(' ');
       if (blank != std::string::npos) {
         c.breakage = seed.substr(blank + 1);
@@ -67,6 +74,8 @@ int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
           c.breakage.pop_back();
         }
       }
+    } else if (!missing) {
+      return setup_error("check: " + error);
     }
     cases->push_back(std::move(c));
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cases/process_tree.h"
+#include "cases/set_files.h"
 #include "cases/system_calls.h"
 
 namespace mxcalc_cases {
@@ -71,17 +72,20 @@ bool write_all(int fd, const char* data, size_t size) {
   return true;
 }
 
-// A private copy of the input, read from its start.
+// A private copy of the input (none: an empty one), read from its start.
 int copy_of(const std::string& input_path, const std::string& dir, std::string* error) {
-  int from = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  int to = from >= 0 ? unnamed_file(dir) : -1;
+  int from = input_path.empty() ? -1 : open_set_file(input_path, error);
+  if (from < 0 && !input_path.empty()) return -1;
+  int to = unnamed_file(dir);
   bool ok = to >= 0;
   char block[1 << 16];
-  for (ssize_t n; ok && (n = read(from, block, sizeof block)) != 0;) {
+  long long copied = 0;
+  for (ssize_t n; ok && from >= 0 && (n = read(from, block, sizeof block)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0 && write_all(to, block, static_cast<size_t>(n));
+    copied += n;
+    ok = n > 0 && copied <= max_set_file_bytes && write_all(to, block, static_cast<size_t>(n));
   }
-  int saved = errno;
+  int saved = copied > max_set_file_bytes ? EFBIG : errno;
   if (from >= 0) close(from);
   if (ok && lseek(to, 0, SEEK_SET) == 0) return to;
   if (to >= 0) close(to);
@@ -330,7 +334,7 @@ bool probe_run(const run_plan& plan, init_report* report, std::string* error) {
   init_limits limits = init_limits_of(plan);
   limits.probe = true;
   running r;
-  if (!start_run(plan, limits, "/dev/null", &r, error)) return false;  // an empty input
+  if (!start_run(plan, limits, "", &r, error)) return false;  // an empty input
   int wstatus = 0;
   while (waitpid(r.pid, &wstatus, 0) < 0 && errno == EINTR) {
   }

@@ -190,12 +190,8 @@ int answer_command(const args& a) {
   for (const std::string& name : names) {
     fs::path base = fs::path(rest[0]) / name;
     if (!force && has_references(base)) continue;
-    std::string path = base.string() + ".in", text;
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return setup_error("answer: " + path + " is not a file");
-    if (!read_file(path, &text)) {
-      return setup_error("answer: cannot read " + path + ": " + std::strerror(errno));
-    }
+    std::string path = base.string() + ".in", text, error;
+    if (!read_set_file(path, &text, &error)) return setup_error("answer: " + error);
     inputs.emplace_back(base, std::move(text));
   }
   std::vector<std::string> written;

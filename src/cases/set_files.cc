@@ -1,11 +1,12 @@
 #include "cases/set_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "cases/commands.h"
@@ -30,8 +31,64 @@ int list_cases(const fs::path& dir, std::vector<std::string>* names) {
 
 bool has_references(const fs::path& base) {
   for (const char* ext : {".out", ".err", ".status"}) {
-    if (!fs::exists(base.string() + ext)) return false;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(base.string() + ext, error))) return false;
   }
+  return true;
+}
+
+int open_set_file(const fs::path& path, std::string* error, bool* missing) {
+  if (missing != nullptr) *missing = false;
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    int e = errno;
+    if (e == ELOOP) {
+      *error = path.string() + " is a symbolic link, not a file";
+    } else {
+      if (missing != nullptr) *missing = e == ENOENT;
+      *error = "cannot read " + path.string() + ": " + std::strerror(e);
+    }
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = path.string() + " is not a regular file";
+  } else if (st.st_size > max_set_file_bytes) {
+    *error = path.string() + " is larger than " + std::to_string(max_set_file_bytes >> 20) + " MB";
+  } else if (fcntl(fd, F_SETFL, 0) == 0) {
+    return fd;
+  } else {
+    *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+  }
+  close(fd);
+  return -1;
+}
+
+bool read_set_file(const fs::path& path, std::string* text, std::string* error, bool* missing) {
+  int fd = open_set_file(path, error, missing);
+  if (fd < 0) return false;
+  std::string all;
+  char block[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "cannot read " + path.string() + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    all.append(block, static_cast<size_t>(n));
+    // A file that grows while it is read is held to the cap as well.
+    if (static_cast<long long>(all.size()) > max_set_file_bytes) {
+      *error =
+          path.string() + " is larger than " + std::to_string(max_set_file_bytes >> 20) + " MB";
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  *text = std::move(all);
   return true;
 }
 
@@ -97,8 +154,8 @@ bool write_file(const fs::path& path, const std::string& text) {
 
 std::vector<std::string> read_manifest(const fs::path& dir) {
   std::vector<std::string> names;
-  std::string text;
-  if (!read_file(dir / manifest_name, &text)) return names;
+  std::string text, error;
+  if (!read_set_file(dir / manifest_name, &text, &error)) return names;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty()) names.push_back(line);
@@ -121,14 +178,33 @@ fingerprint fingerprint_of(const fs::path& dir) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    std::ifstream f(entry.path(), std::ios::binary);
-    char block[1 << 16];
-    while (f.read(block, sizeof block) || f.gcount() > 0) {
-      for (std::streamsize i = 0; i < f.gcount(); ++i) {
-        hash = (hash ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
-      }
+    auto add = [&](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    // Anything but a regular file (a link, a FIFO) counts by its kind and
+    // where a link points: it is never opened.
+    struct stat st {};
+    std::string unread;
+    if (lstat(entry.path().c_str(), &st) != 0) {
+      unread = "gone";
+    } else if (S_ISLNK(st.st_mode)) {
+      std::error_code e;
+      unread = "link " + fs::read_symlink(entry.path(), e).string();
+    } else if (!S_ISREG(st.st_mode)) {
+      unread = "kind " + std::to_string(st.st_mode & S_IFMT);
     }
-    files[entry.path().filename().string()] = f.bad() ? 0 : hash;
+    std::string why;
+    int fd = unread.empty() ? open_set_file(entry.path(), &why) : -1;
+    if (!unread.empty() || fd < 0) {
+      for (char c : unread + why) add(static_cast<unsigned char>(c));
+    } else {
+      char block[1 << 16];
+      ssize_t n;
+      while ((n = read(fd, block, sizeof block)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) add(static_cast<unsigned char>(block[i]));
+      }
+      if (n < 0) hash = 0;
+      close(fd);
+    }
+    files[entry.path().filename().string()] = hash;
   }
   return files;
 }

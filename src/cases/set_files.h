@@ -15,11 +15,25 @@ namespace mxcalc_cases {
 // Returns 0, or 2 after the error.
 int list_cases(const std::filesystem::path& dir, std::vector<std::string>* names);
 
-// Whether base.out, base.err and base.status are all there.
+// Whether base.out, base.err and base.status are all there (as links too).
 bool has_references(const std::filesystem::path& base);
 
 // The whole file, or false.
 bool read_file(const std::filesystem::path& path, std::string* text);
+
+// A set's files are data from whoever wrote the set: each is opened without
+// following a link (nor blocking on a FIFO), must be a regular file and is
+// read only up to this size.
+inline constexpr long long max_set_file_bytes = 1ll << 30;
+
+// Opens a set's file for reading, or returns -1 with *error naming it and
+// why ("... is a symbolic link, not a file"); *missing tells a file that is
+// not there from one that is refused.
+int open_set_file(const std::filesystem::path& path, std::string* error, bool* missing = nullptr);
+
+// The whole of a set's file, as open_set_file opens it; false with *error.
+bool read_set_file(const std::filesystem::path& path, std::string* text, std::string* error,
+                   bool* missing = nullptr);
 
 // Writes text to path whole, or returns false with errno set.
 bool write_file(const std::filesystem::path& path, const std::string& text);

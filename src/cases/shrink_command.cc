@@ -311,8 +311,6 @@ int parse_shrink(args a, check_options* o, size_t* max_runs, std::string* out_fi
   rest.insert(rest.end(), a.begin() + static_cast<long>(i), a.end());
   o->command = "shrink";
   if (int status = parse_check(rest, o)) return status;
-  std::error_code error;
-  if (!fs::is_regular_file(o->dir, error)) return setup_error("shrink: no such case: " + o->dir);
   return 0;
 }
 
@@ -323,8 +321,11 @@ int shrink_command(const args& a) {
   size_t max_runs = 500;
   std::string out_file;
   if (int status = parse_shrink(a, &o, &max_runs, &out_file)) return status;
-  std::string text;
-  if (!read_file(o.dir, &text)) return setup_error("shrink: cannot read " + o.dir);
+  std::string text, error;
+  bool missing = false;
+  if (!read_set_file(o.dir, &text, &error, &missing)) {
+    return setup_error("shrink: " + (missing ? "no such case: " + o.dir : error));
+  }
   end_on_signals();
   reference first = solve_text(text);
   size_t output_bytes =

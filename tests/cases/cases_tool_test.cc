@@ -337,6 +337,55 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
   }
 }
 
+// A set's files are data: a link, a FIFO or a device among them is refused,
+// naming it, before anything runs, by every command that reads them; none
+// is followed, opened for blocking, or read without bound.
+TEST_F(CheckTool, ASetFileThatIsNoRegularFileIsRefused) {
+  struct {
+    const char* file;
+    const char* kind;  // "link:TARGET", "fifo" or "folder"
+    const char* says;
+  } cases[] = {
+      {"001.in", "link:/etc/shadow", "001.in is a symbolic link, not a file"},
+      {"001.out", "link:/etc/passwd", "001.out is a symbolic link, not a file"},
+      {"001.in", "fifo", "001.in is not a regular file"},
+      {"001.out", "link:/dev/zero", "001.out is a symbolic link, not a file"},
+      {"002.err", "fifo", "002.err is not a regular file"},
+      {"001.status", "folder", "001.status is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.kind);
+    fs::remove_all(set);
+    ASSERT_EQ(run_tool({"make", "--seed", "5", set, "2"}).status, 0);
+    std::string path = set + "/" + c.file;
+    fs::remove(path);
+    std::string kind = c.kind;
+    if (kind.rfind("link:", 0) == 0) {
+      fs::create_symlink(kind.substr(5), path);
+    } else if (kind == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(path);
+    }
+    std::vector<std::vector<std::string>> commands{{"check", set, "--", MXCALC_BINARY}};
+    if (std::string(c.file).find(".in") != std::string::npos) {
+      commands.push_back({"answer", "--force", set});
+      commands.push_back({"shrink", path, "--", MXCALC_BINARY});
+    }
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0]);
+      // A command that blocked on the FIFO would be ended here, and fail.
+      std::vector<std::string> argv{"timeout", "-s", "KILL", "60", tool()};
+      argv.insert(argv.end(), command.begin(), command.end());
+      mxcalc_test::process_result r = mxcalc_test::run_binary("/usr/bin/timeout", argv, "");
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.out, "") << "no case ran";
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("root:"), std::string::npos) << "nothing of the target is shown";
+    }
+  }
+}
+
 TEST_F(CheckTool, ForceReplacesOnlyTheCasesItMadeAndAnswerFillsIn) {
   ASSERT_EQ(run_tool({"make", "--force", "--seed", "6", set, "2"}).status, 0);
   EXPECT_FALSE(fs::exists(set + "/004.in")) << "old cases are gone";
