@@ -25,6 +25,7 @@
 #include "cases/runner.h"
 #include "cases/set_files.h"
 #include "cases/system_calls.h"
+#include "cases/terminal_text.h"
 
 namespace mxcalc_cases {
 
@@ -169,7 +170,8 @@ int check_command(const args& a) {
   if (int status = load_cases(o.dir, &cases)) return status;
   if (int status = select_cases(o, &cases)) return status;
   if (cases.empty()) {
-    std::cerr << "mxcalc-cases: no case failed in " << o.failed_from << ": nothing to run\n";
+    std::cerr << "mxcalc-cases: no case failed in " << terminal_safe(o.failed_from)
+              << ": nothing to run\n";
     std::cout << "0 passed, 0 failed\n";
     return std::cout.flush() ? 0 : 128 + SIGPIPE;
   }

@@ -3,11 +3,12 @@
 #include <iostream>
 
 #include "cases/commands.h"
+#include "cases/terminal_text.h"
 
 namespace mxcalc_cases {
 
 int setup_error(const std::string& text) {
-  std::cerr << "mxcalc-cases: " << text << "\n";
+  std::cerr << "mxcalc-cases: " << terminal_safe(text, true) << "\n";
   return 2;
 }
 

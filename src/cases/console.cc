@@ -1,5 +1,7 @@
 #include "cases/console.h"
 
+#include "cases/terminal_text.h"
+
 #include <cstdio>
 #include <string>
 
@@ -25,7 +27,8 @@ void console::finished(size_t index, const case_report& report) {
   if (style_.terminal) out_ << "\r\033[K";
   while (next_ < done_.size() && ended_[next_]) print(done_[next_++]);
   if (style_.terminal) {
-    out_ << "[" << count_ << "/" << done_.size() << "] " << report.name << std::flush;
+    out_ << "[" << count_ << "/" << done_.size() << "] " << terminal_safe(report.name)
+         << std::flush;
   }
 }
 
@@ -34,25 +37,25 @@ void console::print(const case_report& r) {
   if (passed && (style_.quiet || (style_.terminal && !style_.verbose))) return;
   const char* on = style_.color ? (passed ? "\033[32m" : "\033[31m") : "";
   const char* off = style_.color ? "\033[0m" : "";
-  out_ << r.name << " " << on << r.result.name << off;
-  if (!passed) out_ << ": " << r.result.message;
+  out_ << terminal_safe(r.name) << " " << on << r.result.name << off;
+  if (!passed) out_ << ": " << terminal_safe(r.result.message);
   if (style_.verbose) {
     out_ << " (CPU " << seconds_text(r.cpu_seconds, "%.2f") << " s, " << megabytes(r.peak_bytes)
          << ")";
   }
   out_ << "\n";
   if (passed) return;
-  if (!r.breakage.empty()) out_ << "    broken on purpose: " << r.breakage << "\n";
+  if (!r.breakage.empty()) out_ << "    broken on purpose: " << terminal_safe(r.breakage) << "\n";
   if (!r.stderr_tail.empty()) {
     out_ << "    standard error, last lines:\n";
     size_t at = 0;
     while (at < r.stderr_tail.size()) {
       size_t end = r.stderr_tail.find('\n', at);
-      out_ << "    | " << r.stderr_tail.substr(at, end - at) << "\n";
+      out_ << "    | " << terminal_safe(r.stderr_tail.substr(at, end - at)) << "\n";
       at = end + 1;
     }
   }
-  out_ << "    rerun: " << r.reproduce << "\n";
+  out_ << "    rerun: " << terminal_safe(r.reproduce) << "\n";
 }
 
 void console::summary(const std::vector<case_report>& reports, double wall_seconds) {
@@ -64,7 +67,7 @@ void console::summary(const std::vector<case_report>& reports, double wall_secon
     cpu += r.cpu_seconds;
     if (r.result.passed()) continue;
     ++failed;
-    names += " " + r.name;
+    names += " " + terminal_safe(r.name);
   }
   for (const auto& [name, count] : verdict_counts(reports)) {
     if (name == "passed") continue;

@@ -17,6 +17,7 @@
 #include "cases/process_tree.h"
 #include "cases/system_calls.h"
 #include "cases/sysv_objects.h"
+#include "cases/terminal_text.h"
 
 namespace mxcalc_cases {
 
@@ -313,7 +314,7 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
   if (int status = settle_isolation(o, guarded, named, &plan, &s->held, &s->note)) return status;
   if (!plan.boxed && plan.first_uid == 0) s->ipc.keep_from_now();
   if (!s->note.empty() && o.isolation != isolation_mode::off) {
-    std::cerr << "mxcalc-cases: " << s->note << "\n";
+    std::cerr << "mxcalc-cases: " << terminal_safe(s->note) << "\n";
   }
   return 0;
 }

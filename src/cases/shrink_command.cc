@@ -14,6 +14,7 @@
 #include "cases/process_tree.h"
 #include "cases/run_setup.h"
 #include "cases/set_files.h"
+#include "cases/terminal_text.h"
 
 namespace mxcalc_cases {
 
@@ -353,7 +354,8 @@ int shrink_command(const args& a) {
     s.goal = signature(v);
     s.last = v;
     s.best = text;
-    std::cerr << "mxcalc-cases: " << o.dir << ": " << v.name << ": " << v.message << "\n";
+    std::cerr << "mxcalc-cases: " << terminal_safe(o.dir) << ": " << v.name << ": "
+              << terminal_safe(v.message) << "\n";
   }
   plain_instance p;
   if (parse_plain(text, &p) && s.fails(render_plain(p))) {
@@ -374,13 +376,15 @@ int shrink_command(const args& a) {
     std::cerr << "mxcalc-cases: stopped at --max-runs " << max_runs << "\n";
   }
   std::cerr << "mxcalc-cases: " << size_text(text.size()) << " -> " << size_text(s.best.size())
-            << " in " << s.runs << " runs: " << s.last.name << ": " << s.last.message << "\n";
+            << " in " << s.runs << " runs: " << s.last.name << ": " << terminal_safe(s.last.message)
+            << "\n";
   if (!out_file.empty()) {
     if (!write_file(out_file, s.best)) return setup_error("shrink: cannot write " + out_file);
-    std::cerr << "mxcalc-cases: rerun: " << reproduce_line(o.program, out_file) << "\n";
+    std::cerr << "mxcalc-cases: rerun: " << terminal_safe(reproduce_line(o.program, out_file))
+              << "\n";
     return 0;
   }
-  std::cerr << "mxcalc-cases: rerun: " << reproduce_line(o.program, "SMALL.in")
+  std::cerr << "mxcalc-cases: rerun: " << terminal_safe(reproduce_line(o.program, "SMALL.in"))
             << " (with the instance below saved as SMALL.in, or -o FILE)\n";
   std::cout << s.best << std::flush;
   return std::cout ? 0 : 128 + SIGPIPE;
