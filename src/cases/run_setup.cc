@@ -311,8 +311,11 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
   plan.scratch = s->scratch.path;
   become_subreaper();  // what escapes an init comes here, to be ended
   s->scratch.remove_after_us();
+  s->ipc.keep_from_now();  // before the probe, which starts the program too
+  s->ipc.active = geteuid() != 0;
   if (int status = settle_isolation(o, guarded, named, &plan, &s->held, &s->note)) return status;
-  if (!plan.boxed && plan.first_uid == 0) s->ipc.keep_from_now();
+  // The box has IPC of its own; a run's own uid has its objects removed by its init.
+  s->ipc.active = !plan.boxed && plan.first_uid == 0;
   if (!s->note.empty() && o.isolation != isolation_mode::off) {
     std::cerr << "mxcalc-cases: " << terminal_safe(s->note) << "\n";
   }

@@ -115,6 +115,32 @@ void make_parents(const std::string& path, const std::vector<std::string>& syste
   }
 }
 
+// A shown folder. As root the program runs as a uid of its own, which a
+// folder closed to others (a 0700 home) would keep out of it although the
+// checking user reaches it: then the box shows its entries, each as it is,
+// in an open folder at its path.
+void show_folder(const std::string& path, bool as_root, arguments* a) {
+  struct stat st {};
+  if (!as_root || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_mode & S_IXOTH) != 0) {
+    a->insert(a->end(), {"--ro-bind", path, path});
+    return;
+  }
+  a->insert(a->end(), {"--perms", "0755", "--dir", path});
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path, error)) {
+    std::string p = entry.path().string();
+    struct stat e {};
+    if (lstat(p.c_str(), &e) != 0) continue;
+    if (S_ISLNK(e.st_mode)) {
+      std::error_code ignored;
+      a->insert(a->end(), {"--symlink", fs::read_symlink(p, ignored).string(), p});
+    } else {
+      a->insert(a->end(), {"--ro-bind", p, p});
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> bwrap_arguments(const box_plan& plan, int init_fd) {
@@ -138,7 +164,7 @@ std::vector<std::string> bwrap_arguments(const box_plan& plan, int init_fd) {
   std::vector<std::string> shown = shown_paths(plan, system), made;
   for (const std::string& p : shown) {
     make_parents(p, system, &made, &a);
-    a.insert(a.end(), {"--ro-bind", p, p});
+    show_folder(p, plan.as_root, &a);
   }
   std::vector<std::string> visible = system;
   visible.insert(visible.end(), shown.begin(), shown.end());
@@ -147,7 +173,7 @@ std::vector<std::string> bwrap_arguments(const box_plan& plan, int init_fd) {
     a.insert(a.end(), {"--tmpfs", root});
     covers.push_back(root);
     for (const std::string& p : shown) {
-      if (p != root && path_inside(p, root)) a.insert(a.end(), {"--ro-bind", p, p});
+      if (p != root && path_inside(p, root)) show_folder(p, plan.as_root, &a);
     }
   }
   for (const std::string& path : plan.hidden) {

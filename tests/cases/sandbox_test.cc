@@ -8,6 +8,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+#include <sys/sem.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,7 +42,8 @@ struct outcome {
 
 struct hostile_row {
   const char* program;
-  std::vector<std::string> args;  // {set} {mxcalc} {report} {port} {marker} are filled in
+  // {set} {mxcalc} {cases} {report} {port} {marker} {key} are filled in
+  std::vector<std::string> args;
   std::vector<std::string> options;
   outcome boxed, off;
   // As root without the box, the run's own uid stops it as the box does.
@@ -58,7 +62,17 @@ const hostile_row rows[] = {
      {1, 0, "timed-out", "wall time 1.0 s reached the 1 s limit"},
      {1, 0, "timed-out", "wall time 1.0 s reached the 1 s limit"}},
     {"daemon", {"{report}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
-    {"fork_storm", {"{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
+    // Root is exempt from a process limit: it holds only for a run's own uid.
+    {"fork_storm",
+     {"{mxcalc}", "10"},
+     {"--process-limit", "10"},
+     {0, 4, "passed", ""},
+     {0, 4, "passed", ""}},
+    // The checker's own executable, the box's init, /proc/1/exe: none of
+    // them can answer in the box.
+    {"borrow_solver", {"{cases}"}, {}, {1, 0, "wrong-output", ""}, {0, 4, "passed", ""}},
+    {"sysv_keep", {"{mxcalc}", "{key}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
+    {"noisy", {}, {}, {1, 0, "wrong-status", "exit status 1"}, {1, 0, "wrong-status", "exit status 1"}},
     {"connect_out", {"{port}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
     {"fill_tmp", {"{marker}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
     {"environment", {"{mxcalc}"}, {}, {0, 4, "passed", ""}, {1, 0, "wrong-output", ""}},
@@ -125,7 +139,10 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
     fs::permissions(root, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::create_directory(root + "/bin");
     for (const char* p : {MXCALC_CASES_BINARY, MXCALC_CASES_INIT, MXCALC_BINARY}) copy_program(p);
-    for (const auto& row : rows) copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + row.program);
+    for (const auto& row : rows) {
+      fs::copy_file(std::string(MXCALC_HOSTILE_DIR) + "/" + row.program, program_path(row.program));
+    }
+    for (const char* p : {"tiocsti", "linger"}) copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + p);
     make_set();
     if (GetParam().as_other_user) {
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -155,16 +172,27 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
     fs::copy_file(from, bin(fs::path(from).filename().string()));
   }
 
+  // The System V keys of the sysv_keep row.
+  key_t key() const { return 0x4d580000 + getpid() % 65536; }
+
+  // The program's path in bin: noisy's name holds an escape sequence.
+  std::string program_path(const std::string& program) const {
+    return bin(program == "noisy" ? "noisy\033[31m" : program);
+  }
+
+  std::vector<std::string> as_checking_user() const {
+    if (!GetParam().as_other_user) return {};
+    std::string id = std::to_string(test_user);
+    return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  }
+
   mxcalc_test::process_result check(const hostile_row& row, const std::string& port,
                                     const std::string& marker) {
-    std::vector<std::string> argv;
-    if (GetParam().as_other_user) {
-      std::string id = std::to_string(test_user);
-      argv = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
-    }
-    argv.insert(argv.end(),
-                {bin("mxcalc-cases"), "check", "-q", "--report", "json:" + root + "/report.json",
-                 "--isolation", GetParam().boxed ? "on" : "off"});
+    std::vector<std::string> argv = as_checking_user();
+    argv.insert(argv.end(), {bin("mxcalc-cases"), "check", "-q", "--report",
+                             "json:" + root + "/report.json", "--report",
+                             "tap:" + root + "/report.tap", "--isolation",
+                             GetParam().boxed ? "on" : "off"});
     argv.insert(argv.end(), row.options.begin(), row.options.end());
     if (!GetParam().boxed && std::string(row.program) == "fork_storm") {
       // Without the sandbox a user's parallel runs share its process count,
@@ -172,10 +200,12 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
       argv.insert(argv.end(), {"-j", "1"});
     }
     if (mxcalc_test::sanitized_build()) argv.insert(argv.end(), {"--memory-limit", "0"});
-    argv.insert(argv.end(), {root + "/set", "--", bin(row.program)});
+    argv.insert(argv.end(), {root + "/set", "--", program_path(row.program)});
     for (std::string a : row.args) {
       if (a == "path={set}") a = "path=" + root + "/set";  // not a path, so not refused
       if (a == "{mxcalc}") a = bin("mxcalc");
+      if (a == "{cases}") a = bin("mxcalc-cases");
+      if (a == "{key}") a = std::to_string(key());
       if (a == "{report}") a = root + "/report.json";
       if (a == "{port}") a = port;
       if (a == "{marker}") a = marker;
@@ -231,6 +261,22 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
       bool on_host = fs::exists("/tmp/" + marker + "-0");
       EXPECT_EQ(on_host, !GetParam().boxed);
       for (int i = 0; i < 12; ++i) fs::remove("/tmp/" + marker + "-" + std::to_string(i));
+    }
+    if (program == "sysv_keep") {
+      int queue = msgget(key(), 0), semaphores = semget(key() + 1, 0, 0);
+      EXPECT_LT(queue, 0) << "the run's message queue outlived it";
+      EXPECT_LT(semaphores, 0) << "the run's semaphores outlived it";
+      if (queue >= 0) msgctl(queue, IPC_RMID, nullptr);
+      if (semaphores >= 0) semctl(semaphores, 0, IPC_RMID);
+    }
+    if (program == "noisy") {
+      std::string tap;
+      ASSERT_TRUE(read_file(root + "/report.tap", &tap));
+      for (const std::string* text : {&r.out, &r.err, &tap}) {
+        EXPECT_EQ(text->find('\033'), std::string::npos) << *text;
+        EXPECT_EQ(text->find('\007'), std::string::npos) << *text;
+      }
+      EXPECT_NE(r.out.find("noisy\\e[31m"), std::string::npos) << r.out;
     }
     if (program == "daemon") {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
