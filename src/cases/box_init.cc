@@ -1,6 +1,7 @@
 #include "cases/box_init.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,18 +24,12 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// Without the box the init learns of the checker's end by this signal, and
-// the checker's pid it started under.
-constexpr int checker_gone_signal = SIGUSR1;
-pid_t checker = 0;
-
-void watch_parent() {
-  checker = getppid();
-  set_parent_death_signal(checker_gone_signal);
-}
-
+// Whether the checker has ended, killed without warning too: nobody is left
+// to read the report. A parent-death signal would not do in the box, where
+// this process's parent is bubblewrap's, nor reliably reach a PID 1.
 bool checker_gone() {
-  return checker != 0 && getppid() != checker;
+  pollfd report{init_report_fd, POLLOUT, 0};
+  return poll(&report, 1, 0) == 1 && (report.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 double seconds(const timeval& t) {
@@ -53,7 +48,7 @@ double seconds(const timeval& t) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP, SIGUSR1}) signal(sig, SIG_DFL);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
   if (limits.in_box) unsetenv("PWD");  // bubblewrap's; the box's environment is PATH, HOME and LANG
   confinement c;
   c.cpu_seconds = static_cast<long long>(std::ceil(limits.cpu_seconds));
@@ -104,7 +99,6 @@ init_report watch(const init_limits& limits, pid_t program) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
-  sigaddset(&child, checker_gone_signal);
   auto next_poll = started + std::chrono::milliseconds(10);
   for (;;) {
     int wstatus = 0;
@@ -246,13 +240,12 @@ int box_init_main(const std::vector<std::string>& a) {
   sigset_t child;
   sigemptyset(&child);
   sigaddset(&child, SIGCHLD);
-  sigaddset(&child, checker_gone_signal);
   sigprocmask(SIG_BLOCK, &child, nullptr);
   if (!limits.in_box) {
-    // Without the box nothing else ends the run with the checker: bubblewrap
-    // does in it.
     become_subreaper();
-    watch_parent();
+    // The checker's end is seen on the report's pipe, and the run ended
+    // then: a parent-death signal would end this process first.
+    set_parent_death_signal(0);
   }
 
   int exec_error[2];

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cases/janitor.h"
 #include "cases/process_tree.h"
 #include "cases/system_calls.h"
 #include "cases/sysv_objects.h"
@@ -63,34 +64,7 @@ scratch_dir::scratch_dir() {
 scratch_dir::~scratch_dir() {
   std::error_code ignored;
   if (!path.empty()) fs::remove_all(path, ignored);
-  if (janitor_pipe >= 0) close(janitor_pipe);
-}
-
-// A child that outlives a checker killed without warning: it waits for the
-// end of a pipe that only the checker holds, then removes the scratch.
-void scratch_dir::remove_after_us() {
-  int ends[2];
-  if (path.empty() || pipe(ends) != 0) return;
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGINT, SIG_IGN);  // the checker's Ctrl-C is not its end
-    signal(SIGQUIT, SIG_IGN);
-    dup2(ends[0], 0);
-    close_descriptors_from(1);
-    char byte;
-    while (read(0, &byte, 1) < 0 && errno == EINTR) {
-    }
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-    _exit(0);
-  }
-  close(ends[0]);
-  if (pid < 0) {
-    close(ends[1]);
-    return;
-  }
-  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-  janitor_pipe = ends[1];
+  if (janitor >= 0) close(janitor);
 }
 
 ipc_snapshot::~ipc_snapshot() {
@@ -310,7 +284,7 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
     return setup_error(o.command + ": cannot make a temporary directory");
   plan.scratch = s->scratch.path;
   become_subreaper();  // what escapes an init comes here, to be ended
-  s->scratch.remove_after_us();
+  s->scratch.janitor = plan.janitor = start_janitor(s->scratch.path);
   s->ipc.keep_from_now();  // before the probe, which starts the program too
   s->ipc.active = geteuid() != 0;
   if (int status = settle_isolation(o, guarded, named, &plan, &s->held, &s->note)) return status;

@@ -17,10 +17,8 @@ namespace mxcalc_cases {
 // Where the runs' files go; removed on every way out but SIGKILL.
 struct scratch_dir {
   std::string path;
-  int janitor_pipe = -1;
+  int janitor = -1;  // janitor.h: removes it even when this process is killed
   scratch_dir();
-  // Makes sure it is removed even when this process is killed (SIGKILL).
-  void remove_after_us();
   ~scratch_dir();
   scratch_dir(const scratch_dir&) = delete;
   scratch_dir& operator=(const scratch_dir&) = delete;

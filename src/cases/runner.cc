@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "cases/janitor.h"
 #include "cases/process_tree.h"
 #include "cases/set_files.h"
 #include "cases/system_calls.h"
@@ -150,9 +151,14 @@ init_limits init_limits_of(const run_plan& plan) {
   return limits;
 }
 
-// In the child: its descriptors, then bwrap or the init.
+// In the child: its descriptors, then bwrap or the init, which end with
+// the checker even when it is killed without warning (bubblewrap's own
+// --die-with-parent holds only for what it starts).
 [[noreturn]] void exec_child(const run_plan& plan, const std::vector<std::string>& command,
-                             const run_files& f, const std::string& workdir) {
+                             const run_files& f, const std::string& workdir, pid_t checker) {
+  set_parent_death_signal(SIGKILL);
+  if (getppid() != checker) _exit(126);
+  setpgid(0, 0);  // a group of its own, which the janitor can end
   std::vector<int> fds{f.in, f.out, f.err, f.report_write};
   if (plan.boxed) fds.push_back(plan.box.init_fd);
   place_descriptors(fds);
@@ -231,16 +237,28 @@ bool start_run(const run_plan& plan, const init_limits& limits, const std::strin
   }
   std::vector<std::string> command = child_command(plan, limits, r->slot);
   r->started = clock_type::now();
+  pid_t checker = getpid();
   r->pid = fork();
-  if (r->pid == 0) exec_child(plan, command, r->files, workdir);
+  if (r->pid == 0) exec_child(plan, command, r->files, workdir, checker);
   if (r->pid < 0) {
     *error = std::string("cannot start a run: ") + std::strerror(errno);
     r->files.close_all();
     return false;
   }
+  setpgid(r->pid, r->pid);  // as the child does: whichever runs first
+  // Without the box the init sees the checker's end itself and ends the run,
+  // which a SIGKILL of its group would keep it from.
+  if (plan.boxed) run_started(plan.janitor, r->pid);
   close(r->files.report_write);
   r->files.report_write = -1;
   return true;
+}
+
+// Reaps a run that has ended, telling the janitor first.
+void reap(const run_plan& plan, pid_t pid) {
+  if (plan.boxed) run_ending(plan.janitor, pid);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -291,7 +309,11 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
     if (*stop) {
       for (const running& r : active) end_run(r, plan);
       for (running& r : active) {
-        waitpid(r.pid, nullptr, 0);
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+        reap(plan, r.pid);
         r.files.close_all();
       }
       return false;
@@ -311,15 +333,21 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
       slot_busy[r.slot] = true;
       active.push_back(r);
     }
-    int wstatus = 0;
-    pid_t pid = waitpid(-1, &wstatus, WNOHANG);
-    if (pid > 0) {
-      for (size_t i = 0; i < active.size(); ++i) {
+    // Looked at before it is reaped, so that the janitor hears of its end
+    // while its group's number is still its own.
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid > 0) {
+      pid_t pid = info.si_pid;
+      bool run = false;
+      for (size_t i = 0; i < active.size() && !run; ++i) {
         if (active[i].pid != pid) continue;
+        run = true;
+        reap(plan, pid);
         finish(i, outcome_of(active[i], plan));
-        break;
       }
-      continue;  // an orphan that came to this subreaper is reaped and forgotten
+      // An orphan that came to this subreaper is reaped and forgotten.
+      if (!run) waitpid(pid, nullptr, 0);
+      continue;
     }
     auto now = clock_type::now();
     for (const running& r : active) {
@@ -335,9 +363,10 @@ bool probe_run(const run_plan& plan, init_report* report, std::string* error) {
   limits.probe = true;
   running r;
   if (!start_run(plan, limits, "", &r, error)) return false;  // an empty input
-  int wstatus = 0;
-  while (waitpid(r.pid, &wstatus, 0) < 0 && errno == EINTR) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
+  reap(plan, r.pid);
   run_outcome o = outcome_of(r, plan);
   r.files.close_all();
   if (!o.started) {

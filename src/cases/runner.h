@@ -32,6 +32,7 @@ struct run_plan {
   bool boxed = false;
   box_plan box;         // when boxed
   uid_t first_uid = 0;  // as root: slot k runs as first_uid + k; 0: as we are
+  int janitor = -1;     // janitor.h; -1: none
 };
 
 // Runs the plan on every input, at most `parallel` at once, and calls done

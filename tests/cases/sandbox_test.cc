@@ -6,18 +6,22 @@
 // where off lets a program change it, which the check then reports) and no
 // process of the run remains.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/sem.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -72,7 +76,11 @@ const hostile_row rows[] = {
     // them can answer in the box.
     {"borrow_solver", {"{cases}"}, {}, {1, 0, "wrong-output", ""}, {0, 4, "passed", ""}},
     {"sysv_keep", {"{mxcalc}", "{key}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
-    {"noisy", {}, {}, {1, 0, "wrong-status", "exit status 1"}, {1, 0, "wrong-status", "exit status 1"}},
+    {"noisy",
+     {},
+     {},
+     {1, 0, "wrong-status", "exit status 1"},
+     {1, 0, "wrong-status", "exit status 1"}},
     {"connect_out", {"{port}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
     {"fill_tmp", {"{marker}", "{mxcalc}"}, {}, {0, 4, "passed", ""}, {0, 4, "passed", ""}},
     {"environment", {"{mxcalc}"}, {}, {0, 4, "passed", ""}, {1, 0, "wrong-output", ""}},
@@ -108,12 +116,43 @@ int processes_holding(const std::string& text) {
     std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string cmdline;
-    if (read_file(entry.path() / "cmdline", &cmdline) && cmdline.find(text) != std::string::npos &&
+    // With a NUL before it, so that "\0NAME\0" finds processes named NAME.
+    if (read_file(entry.path() / "cmdline", &cmdline) &&
+        (std::string(1, '\0') + cmdline).find(text) != std::string::npos &&
         std::stoi(name) != getpid()) {
       ++n;
     }
   }
   return n;
+}
+
+// The processes whose command line holds text, a line each, for messages.
+std::string listing(const std::string& text) {
+  std::string lines;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string(), cmdline;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (read_file(entry.path() / "cmdline", &cmdline) && cmdline.find(text) != std::string::npos) {
+      std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+      std::string stat;
+      read_file(entry.path() / "stat", &stat);
+      lines += name + ": " + cmdline + "\n  " + stat + "\n";
+    }
+  }
+  return lines;
+}
+
+void kill_holding(const std::string& text) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline;
+    if (read_file(entry.path() / "cmdline", &cmdline) && cmdline.find(text) != std::string::npos &&
+        std::stoi(name) != getpid()) {
+      kill(std::stoi(name), SIGKILL);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 struct param {
@@ -142,7 +181,8 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
     for (const auto& row : rows) {
       fs::copy_file(std::string(MXCALC_HOSTILE_DIR) + "/" + row.program, program_path(row.program));
     }
-    for (const char* p : {"tiocsti", "linger"}) copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + p);
+    for (const char* p : {"tiocsti", "linger"})
+      copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + p);
     make_set();
     if (GetParam().as_other_user) {
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -189,10 +229,10 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
   mxcalc_test::process_result check(const hostile_row& row, const std::string& port,
                                     const std::string& marker) {
     std::vector<std::string> argv = as_checking_user();
-    argv.insert(argv.end(), {bin("mxcalc-cases"), "check", "-q", "--report",
-                             "json:" + root + "/report.json", "--report",
-                             "tap:" + root + "/report.tap", "--isolation",
-                             GetParam().boxed ? "on" : "off"});
+    argv.insert(argv.end(),
+                {bin("mxcalc-cases"), "check", "-q", "--report", "json:" + root + "/report.json",
+                 "--report", "tap:" + root + "/report.tap", "--isolation",
+                 GetParam().boxed ? "on" : "off"});
     argv.insert(argv.end(), row.options.begin(), row.options.end());
     if (!GetParam().boxed && std::string(row.program) == "fork_storm") {
       // Without the sandbox a user's parallel runs share its process count,
@@ -285,6 +325,110 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
       EXPECT_EQ(later, report) << "nothing rewrote the report";
     }
     EXPECT_EQ(processes_holding(root + "/bin/"), 0) << "no process of the run remains";
+  }
+}
+
+// The program pushes a command into every terminal it can reach while the
+// checker runs on one: nothing may arrive there.
+TEST_P(HostilePrograms, NothingReachesTheCheckersTerminal) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminal = ptsname(master);
+  if (GetParam().as_other_user) {
+    ASSERT_EQ(chown(terminal.c_str(), test_user, test_user), 0);
+  }
+  int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  std::string out = root + "/tty-check.out";
+  std::vector<std::string> argv = as_checking_user();
+  argv.insert(argv.end(),
+              {bin("mxcalc-cases"), "check", "-q", "--isolation", GetParam().boxed ? "on" : "off",
+               root + "/set", "--", bin("tiocsti"), bin("mxcalc")});
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The checker as a teacher's shell starts it: the terminal is its
+    // controlling terminal and its standard input.
+    setsid();
+    int tty = open(terminal.c_str(), O_RDWR);
+    int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (tty < 0 || file < 0) _exit(120);
+    dup2(tty, 0);
+    dup2(file, 1);
+    dup2(file, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execv(GetParam().as_other_user ? "/usr/bin/setpriv" : args[0], args.data());
+    _exit(121);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::string said;
+  read_file(out, &said);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << said;
+  char pushed[256];
+  ssize_t in_input = read(slave, pushed, sizeof pushed);
+  EXPECT_LT(in_input, 0) << "pushed into the terminal's input: "
+                         << std::string(pushed,
+                                        static_cast<size_t>(std::max<ssize_t>(in_input, 0)));
+  ssize_t echoed = read(master, pushed, sizeof pushed);
+  EXPECT_LT(echoed, 0) << "echoed on the terminal: "
+                       << std::string(pushed, static_cast<size_t>(std::max<ssize_t>(echoed, 0)));
+  close(slave);
+  close(master);
+}
+
+// The checker is killed (SIGKILL) while a run and the daemon it left are
+// there: both end with it, and its scratch folder is removed.
+TEST_P(HostilePrograms, KillingTheCheckerEndsItsRuns) {
+  std::string scratch = root + "/scratch";
+  fs::create_directory(scratch);
+  if (GetParam().as_other_user) {
+    ASSERT_EQ(chown(scratch.c_str(), test_user, test_user), 0);
+  }
+  std::vector<std::string> argv = as_checking_user();
+  argv.insert(argv.end(), {bin("mxcalc-cases"), "check", "-q", "-j", "1", "--isolation",
+                           GetParam().boxed ? "on" : "off", root + "/set", "--", bin("linger")});
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TMPDIR", scratch.c_str(), 1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execv(GetParam().as_other_user ? "/usr/bin/setpriv" : args[0], args.data());
+    _exit(121);
+  }
+  auto wait_for = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  // The run and its daemon: processes whose name (argv[0]) is the program.
+  std::string linger = std::string(1, '\0') + bin("linger") + std::string(1, '\0');
+  bool started = wait_for([&] { return processes_holding(linger) >= 2; });
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(started) << "the run and its daemon were seen";
+  // None left, and none for a while after: a run that was being started as
+  // the checker died may show for a moment before it is ended too.
+  int quiet = 0;
+  bool ended = wait_for([&] {
+    quiet = processes_holding(root + "/bin/") == 0 ? quiet + 1 : 0;
+    return quiet >= 30;
+  });
+  EXPECT_TRUE(ended) << processes_holding(root + "/bin/")
+                     << " processes of the check outlived it:\n"
+                     << listing(root + "/bin/");
+  EXPECT_TRUE(wait_for([&] { return fs::is_empty(scratch); })) << "the scratch folder is left";
+  for (int round = 0; round < 100 && processes_holding(root + "/bin/") > 0; ++round) {
+    kill_holding(root + "/bin/");  // never leave a process behind, even on failure
   }
 }
 
