@@ -198,10 +198,14 @@ bool plan_box(const check_options& o, const std::string& guarded, const std::str
 }
 
 // Whether a probe found the program startable, else the error (status 2).
-int probe_verdict(const check_options& o, const init_report& probe) {
+int probe_verdict(const check_options& o, const run_plan& plan, const init_report& probe) {
   if (probe.how == init_report::end::exec_failed) {
+    bool own_uid = plan.first_uid != 0 && probe.value == EACCES;
     return setup_error(o.command + ": cannot run " + o.program[0] + ": " +
-                       std::strerror(probe.value));
+                       std::strerror(probe.value) +
+                       (own_uid ? " (as root each run has a uid of its own: the program and the "
+                                  "folders above it must be open to others)"
+                                : ""));
   }
   if (probe.how == init_report::end::confine_failed) {
     return setup_error(o.command + ": the run cannot be confined: " + step_name(probe.step) + ": " +
@@ -224,7 +228,7 @@ int settle_isolation(const check_options& o, const std::string& guarded,
     init_report probe;
     if (plan_box(o, guarded, plan->scratch, named, &boxed, &fds, &why) &&
         probe_run(boxed, &probe, &why)) {
-      if (int status = probe_verdict(o, probe)) return status;
+      if (int status = probe_verdict(o, boxed, probe)) return status;
       *plan = boxed;
       held->fds.swap(fds.fds);
       return 0;
@@ -242,7 +246,7 @@ int settle_isolation(const check_options& o, const std::string& guarded,
   }
   init_report probe;
   if (!probe_run(*plan, &probe, &why)) return setup_error(o.command + ": " + why);
-  return probe_verdict(o, probe);
+  return probe_verdict(o, *plan, probe);
 }
 
 // The init: beside this executable (a build), else in ../libexec/mxcalc

@@ -212,6 +212,9 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
     fs::copy_file(from, bin(fs::path(from).filename().string()));
   }
 
+  // Who owns the test's files: the checking user.
+  uid_t owner() const { return GetParam().as_other_user ? test_user : geteuid(); }
+
   // The System V keys of the sysv_keep row.
   key_t key() const { return 0x4d580000 + getpid() % 65536; }
 
@@ -430,6 +433,73 @@ TEST_P(HostilePrograms, KillingTheCheckerEndsItsRuns) {
   for (int round = 0; round < 100 && processes_holding(root + "/bin/") > 0; ++round) {
     kill_holding(root + "/bin/");  // never leave a process behind, even on failure
   }
+}
+
+// Correct programs pass in the box as outside it: one that imports a module
+// beside it, a script that runs a binary beside it, one under /tmp, one in
+// the checking user's home that only its owner may enter.
+TEST_P(HostilePrograms, CorrectProgramsPassInTheBoxAsOutside) {
+  std::string tmp_folder = "/tmp/mxcalc-fair-" + std::to_string(getpid());
+  auto write = [](const std::string& path, const std::string& text, fs::perms mode) {
+    std::ofstream(path) << text;
+    fs::permissions(path, mode);
+  };
+  const fs::perms program = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+  fs::create_directories(root + "/fair/py");
+  write(root + "/fair/py/solver.py", "import sys\nimport helper\nhelper.solve(sys.argv[1])\n",
+        program);
+  write(root + "/fair/py/helper.py", "import os\ndef solve(m):\n    os.execv(m, [m])\n", program);
+  fs::create_directories(root + "/fair/sh");
+  write(root + "/fair/sh/run.sh", "#!/bin/sh\nexec \"$(dirname \"$0\")/solver\"\n", program);
+  fs::copy_file(bin("mxcalc"), root + "/fair/sh/solver");
+  fs::create_directories(root + "/fair/home");
+  fs::copy_file(bin("mxcalc"), root + "/fair/home/solver");
+  fs::permissions(root + "/fair/home", fs::perms::owner_all);
+  fs::create_directories(tmp_folder);
+  fs::copy_file(bin("mxcalc"), tmp_folder + "/solver");
+  for (const std::string& top : {root + "/fair", tmp_folder}) {
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), owner(), owner()), 0);
+    }
+    ASSERT_EQ(chown(top.c_str(), owner(), owner()), 0);
+  }
+  // Without the box root's runs take a uid of their own, which a folder
+  // closed to others keeps out: the check says so before any run.
+  bool closed_out = !GetParam().boxed && !GetParam().as_other_user && geteuid() == 0;
+  struct {
+    const char* what;
+    std::vector<std::string> program;
+    bool passes;
+  } programs[] = {
+      {"a module beside it",
+       {"/usr/bin/python3", root + "/fair/py/solver.py", bin("mxcalc")},
+       true},
+      {"a binary beside it", {root + "/fair/sh/run.sh"}, true},
+      {"under /tmp", {tmp_folder + "/solver"}, true},
+      {"in a home closed to others", {root + "/fair/home/solver"}, !closed_out},
+  };
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.what);
+    if (!fs::exists(p.program[0])) continue;  // no python3 here
+    std::vector<std::string> argv = as_checking_user();
+    argv.insert(argv.end(), {bin("mxcalc-cases"), "check", "-q", "--isolation",
+                             GetParam().boxed ? "on" : "off", root + "/set", "--"});
+    argv.insert(argv.end(), p.program.begin(), p.program.end());
+    mxcalc_test::process_result r =
+        mxcalc_test::run_binary(GetParam().as_other_user ? "/usr/bin/setpriv" : argv[0], argv, "");
+    if (!p.passes) {
+      EXPECT_EQ(r.status, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find("Permission denied (as root each run has a uid of its own"),
+                std::string::npos)
+          << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("4 passed, 0 failed"), std::string::npos) << r.out << r.err;
+  }
+  std::error_code ignored;
+  fs::remove_all(tmp_folder, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Isolation, HostilePrograms,

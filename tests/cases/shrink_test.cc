@@ -112,6 +112,31 @@ TEST(Shrink, EachPlantedFaultShrinksWithinItsBound) {
   }
 }
 
+// A case beside its program: the box shows the program's folder, so its
+// helper beside it runs, and hides the case itself, which it may not read.
+TEST(Shrink, ACaseBesideItsProgramStaysHiddenAndTheHelpersShow) {
+  if (mxcalc_test::emulated_build()) GTEST_SKIP() << "the programs cannot run under qemu-user";
+  if (system("command -v bwrap >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bubblewrap";
+  mxcalc_test::temp_dir tmp;
+  fs::permissions(tmp.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  std::string path = tmp.path + "/case.in", small = tmp.path + "/small.in";
+  ASSERT_TRUE(write_file(path, failing_case("drop-last-term", as_is)));
+  fs::copy_file(MXCALC_FAKE_SOLVER, tmp.path + "/fake");
+  std::string script = tmp.path + "/run.sh";
+  ASSERT_TRUE(write_file(script,
+                         "#!/bin/sh\n"
+                         "here=$(dirname \"$0\")\n"
+                         "cat \"$here/case.in\" >/dev/null 2>&1 && exit 9\n"
+                         "exec \"$here/fake\" drop-last-term \"$1\"\n"));
+  fs::permissions(script, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> argv{"mxcalc-cases", "shrink", "--isolation", "on", "-o", small};
+  if (mxcalc_test::sanitized_build()) argv.insert(argv.end(), {"--memory-limit", "0"});
+  argv.insert(argv.end(), {path, "--", script, mxcalc_test::binary_path()});
+  mxcalc_test::process_result r = mxcalc_test::run_binary(MXCALC_CASES_BINARY, argv, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("case.in: wrong-output: "), std::string::npos) << r.err;
+}
+
 TEST(Shrink, AProgramThatPassesIsRefused) {
   if (mxcalc_test::emulated_build()) GTEST_SKIP() << "the programs cannot run under qemu-user";
   mxcalc_test::temp_dir tmp;
