@@ -347,8 +347,9 @@ TEST_P(HostilePrograms, NothingReachesTheCheckersTerminal) {
   std::string out = root + "/tty-check.out";
   std::vector<std::string> argv = as_checking_user();
   argv.insert(argv.end(),
-              {bin("mxcalc-cases"), "check", "-q", "--isolation", GetParam().boxed ? "on" : "off",
-               root + "/set", "--", bin("tiocsti"), bin("mxcalc")});
+              {bin("mxcalc-cases"), "check", "-q", "--isolation", GetParam().boxed ? "on" : "off"});
+  if (mxcalc_test::sanitized_build()) argv.insert(argv.end(), {"--memory-limit", "0"});
+  argv.insert(argv.end(), {root + "/set", "--", bin("tiocsti"), bin("mxcalc")});
   pid_t pid = fork();
   if (pid == 0) {
     // The checker as a teacher's shell starts it: the terminal is its
@@ -484,7 +485,9 @@ TEST_P(HostilePrograms, CorrectProgramsPassInTheBoxAsOutside) {
     if (!fs::exists(p.program[0])) continue;  // no python3 here
     std::vector<std::string> argv = as_checking_user();
     argv.insert(argv.end(), {bin("mxcalc-cases"), "check", "-q", "--isolation",
-                             GetParam().boxed ? "on" : "off", root + "/set", "--"});
+                             GetParam().boxed ? "on" : "off"});
+    if (mxcalc_test::sanitized_build()) argv.insert(argv.end(), {"--memory-limit", "0"});
+    argv.insert(argv.end(), {root + "/set", "--"});
     argv.insert(argv.end(), p.program.begin(), p.program.end());
     mxcalc_test::process_result r =
         mxcalc_test::run_binary(GetParam().as_other_user ? "/usr/bin/setpriv" : argv[0], argv, "");
