@@ -64,6 +64,9 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     fs::copy_file(std::string(MXCALC_HOSTILE_DIR) + "/self_report", at("bin/self_report"));
     fs::copy_file(MXCALC_BINARY, at("bin/mxcalc"));  // a solver on the checker's search path
     std::ofstream(at("bin/helper.txt")) << "beside the program\n";
+    fs::create_directories(at("allowed"));
+    std::ofstream(at("allowed/module.txt")) << "shown by --allow\n";
+    std::ofstream(at("not-allowed.txt")) << "beside the allowed folder\n";
     fs::create_directories(at("private"));
     std::ofstream(at("private/secret")) << "the teacher's\n";
     fs::permissions(at("private"), fs::perms::owner_all);
@@ -105,7 +108,9 @@ struct SelfReport : ::testing::TestWithParam<mode> {
             "/proc/sys/fs/pipe-max-size",
             ".",
             at("bin/helper.txt"),
-            "/root"};
+            "/root",
+            at("allowed/module.txt"),
+            at("not-allowed.txt")};
   }
 
   // The program's standard output from one run, made by a child of this
@@ -141,9 +146,10 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     setenv("PATH", (at("bin") + ":/usr/bin:/bin").c_str(), 1);
     setenv("TMPDIR", at("tmpdir").c_str(), 1);
     check_options o;
-    args a{"--isolation",        GetParam().boxed ? "on" : "off", "--process-limit", "16",
-           "--report",           "json:" + at("bin/report.json"), at("set"),         "--",
-           at("bin/self_report")};
+    args a{"--isolation", GetParam().boxed ? "on" : "off"};
+    a.insert(a.end(), {"--process-limit", "16", "--allow", at("allowed")});
+    a.insert(a.end(), {"--report", "json:" + at("bin/report.json")});
+    a.insert(a.end(), {at("set"), "--", at("bin/self_report")});
     for (const std::string& p : probed()) a.push_back("probe=" + p);
     if (parse_check(a, &o) != 0) return say("bad options");
     o.init = MXCALC_CASES_INIT;
@@ -202,6 +208,8 @@ std::vector<promise> promises(const SelfReport& t) {
   path(".", "dir r=1 w=1", "dir r=1 w=1", "dir r=1 w=1", "dir r=1 w=1");
   path(t.at("bin/helper.txt"), "file r=1", "file r=1", "file r=1", "file r=1");
   path("/root", "none", "none", "dir r=0", "dir r=0");
+  path(t.at("allowed/module.txt"), "file r=1 w=0", "file r=1 w=0", "file r=1", "file r=1");
+  path(t.at("not-allowed.txt"), "none", "none", "file r=1", "file r=1");
   return p;
 }
 
