@@ -288,6 +288,9 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
     return setup_error(o.command + ": cannot make a temporary directory");
   plan.scratch = s->scratch.path;
   become_subreaper();  // what escapes an init comes here, to be ended
+  // A run as the same user (without the box) may neither trace this process,
+  // which a tracer killed mid-attach leaves stopped, nor open its descriptors.
+  make_undumpable();
   s->scratch.janitor = plan.janitor = start_janitor(s->scratch.path);
   s->ipc.keep_from_now();  // before the probe, which starts the program too
   s->ipc.active = geteuid() != 0;
