@@ -99,9 +99,12 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
   struct {
     const char* mode;
     std::vector<std::string> options;
-    const char* verdict;  // for the cases with a result (002 and 004 are broken)
-    const char* message;
+    const char* verdict;      // for the cases with a result (002 and 004 are broken)
+    const char* message;      // how it begins
     const char* stderr_tail;  // the last line the failure shows, or "" for none
+    // What it says of the limit; the times measured before it are the
+    // machine's, which a loaded machine makes longer.
+    const char* limit = "";
   } cases[] = {
       {"wrong-element", {}, "wrong-output", "standard output: row 1, column 1: expected", ""},
       {"crash", {}, "crashed", "killed by SIGSEGV", ""},
@@ -113,16 +116,24 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
       {"ignore-term",
        {"--time-limit", "0.2"},
        "timed-out",
-       "wall time 0.6 s reached the 0.6 s",
-       ""},
-      {"spin", {"--time-limit", "0.3"}, "timed-out", "CPU time 0.3", ""},
+       "wall time ",
+       "",
+       " s reached the 0.6 s limit (CPU 0."},
+      {"spin", {"--time-limit", "0.3"}, "timed-out", "CPU time ", "", " s reached the 0.3 s limit"},
       {"sleep",
        {"--time-limit", "5", "--wall-limit", "0.5"},
        "timed-out",
-       // The CPU time a sleeping program used: below 0.1 s, 0.01 s on a busy machine.
-       "wall time 0.5 s reached the 0.5 s limit (CPU 0.0",
-       ""},
-      {"orphan-spin", {"--time-limit", "1"}, "timed-out", "CPU time 1.0", ""},
+       "wall time ",
+       "",
+       // The CPU time a sleeping program used: below 1 s on any machine.
+       " s reached the 0.5 s limit (CPU 0."},
+      // No load can keep the children's CPU time from the limit in 60 s.
+      {"orphan-spin",
+       {"--time-limit", "1", "--wall-limit", "60"},
+       "timed-out",
+       "CPU time ",
+       "",
+       " s reached the 1 s limit"},
       {"flood", {}, "output-limit", "wrote more than the output limit of 16777216 bytes", ""},
       {"allocate", {"--memory-limit", "256"}, "memory-limit", "peak 2", ""},
       {"allocate-exit",
@@ -139,6 +150,7 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0], c.verdict);
     EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(c.limit), std::string::npos) << messages[0];
     if (c.verdict == std::string("timed-out") && c.message[0] == 'w') {
       EXPECT_NE(messages[0].find(" s): the machine may be busy"), std::string::npos);
     }

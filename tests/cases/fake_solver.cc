@@ -21,8 +21,9 @@
 //                  second argument) does
 //   sleep          sleeps for ever, using no CPU time
 //   print-bytes    writes as many bytes as the second argument says
-//   orphan-spin    leaves three children that each burn 0.5 s of CPU time
-//                  and are never waited for, then waits 2 s and exits
+//   orphan-spin    leaves three children that each burn 10 s of CPU time
+//                  and are never waited for, then waits 60 s and exits: only
+//                  the children's CPU time can reach a limit, on any load
 #include <unistd.h>
 
 #include <algorithm>
@@ -290,11 +291,11 @@ int main(int argc, char** argv) {
   if (mode == "orphan-spin") {
     for (int i = 0; i < 3; ++i) {
       if (fork() == 0) {
-        burn_cpu(0.5);
+        burn_cpu(10);
         _exit(0);
       }
     }
-    sleep(2);
+    sleep(60);
     return 0;
   }
   return 4;
