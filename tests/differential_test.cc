@@ -152,6 +152,39 @@ TEST_P(Differential, DefinitionsKeptInSixteenBitsGiveTheSameResults) {
   EXPECT_GT(narrow_solved, 600);
 }
 
+// Any narrowing settings are safe, staged sizes beyond the narrow buffer's
+// room and the maximum among them: large definitions of small values, now
+// and then with one value that does not fit 16 bits (which widens them
+// mid-read), give the reference model's bytes.
+TEST_P(Differential, AnyNarrowingSettingsGiveTheSameResults) {
+  const int64_t staged_sizes[] = {11, 100, 1000, mxcalc::max_staged_values,
+                                  2 * mxcalc::max_staged_values};
+  unsigned seed = 0;
+  for (int64_t from : {int64_t{0}, int64_t{64}, int64_t{1000}}) {
+    for (int64_t staged : staged_sizes) {
+      for (int n : {100, 300}) {
+        narrow_definitions narrow(from, staged);
+        random_input gen(++seed);
+        std::string input;
+        for (char name : std::string("AB")) {
+          int wide_at = gen.chance(2) ? gen.pick(n * n) : -1;
+          input += std::string(1, name) + "=[";
+          for (int i = 0; i < n * n; ++i) {
+            if (i > 0) input += i % n == 0 ? "; " : " ";
+            input +=
+                i == wide_at ? std::string("-2147483648") : std::to_string(gen.pick(2001) - 1000);
+          }
+          input += "]\n";
+        }
+        input += gen.chance(2) ? "\nA\n" : "\nA-B+A\n";
+        SCOPED_TRACE("narrow from " + std::to_string(from) + ", staged " + std::to_string(staged) +
+                     ", " + std::to_string(n) + "x" + std::to_string(n));
+        ASSERT_EQ(run_solve(input), reference_solve(input));
+      }
+    }
+  }
+}
+
 TEST_P(Differential, LargerSquareMatricesAndLongChains) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     random_input gen(seed);

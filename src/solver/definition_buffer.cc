@@ -68,11 +68,12 @@ int become_narrow(definition_values& buf) {
 }
 
 // The narrow values widen in their buffer, grown to twice its bytes (or four
-// times, when the staged values do not fit in that), and the staged ones
-// follow them.
+// times, when the staged values do not fit in that, or to just what they
+// all need, when a staging area larger than the narrow buffer's room does
+// not fit in that either), and the staged ones follow them.
 int become_wide(definition_values& buf) {
   int64_t total = values_read(buf);
-  int64_t cap = buf.narrow_cap < total ? 2 * buf.narrow_cap : buf.narrow_cap;
+  int64_t cap = std::max(buf.narrow_cap < total ? 2 * buf.narrow_cap : buf.narrow_cap, total);
   auto* wide = static_cast<int32_t*>(regrow(buf.narrow, cap, sizeof(int32_t)));
   if (wide == nullptr) return status_no_memory;
   widen_in_place(wide, buf.narrow_size);
@@ -104,7 +105,9 @@ void release(definition_values& buf) {
 int unstage(definition_values& buf) {
   if (buf.narrow == nullptr || buf.size == 0) return status_ok;
   if (buf.narrow_cap - buf.narrow_size < buf.size) {
-    int64_t cap = 2 * buf.narrow_cap;
+    // Doubled, or as large as the staged values need where the staging area
+    // is larger than the room that doubling gives.
+    int64_t cap = std::max(2 * buf.narrow_cap, buf.narrow_size + buf.size);
     void* grown = regrow(buf.narrow, cap, sizeof(int16_t));
     if (grown == nullptr) return status_no_memory;
     buf.narrow = static_cast<int16_t*>(grown);
