@@ -169,6 +169,27 @@ const bool print_rows_registered = [] {
   return true;
 }();
 
+// Small values kept in 32 bits (as a computed result is) at every size from
+// 256 to 4000 on every row with a writer of its own or none:
+// BM_print_int32_size/ROW/N.
+const bool print_sizes_registered = [] {
+  for (const kernel_row* row : available_kernel_rows()) {
+    std::string name = std::string("BM_print_int32_size/") + row->name;
+    std::string row_name = row->name;
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), [row_name](benchmark::State& s) {
+      std::string before = kernels().name;
+      use_kernel_row(row_name);
+      set_narrow_settings({INT64_MAX, max_staged_values});  // never narrowed
+      print_text(s, matrix_text(0, s.range(0)));
+      set_narrow_settings(default_narrow_settings);
+      use_kernel_row(before);
+    });
+    for (int n : {256, 512, 1000, 1500, 1700, 1800, 1900, 2048, 2500, 3000, 4000}) b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
 void BM_print(benchmark::State& state) {
   print_text(state, matrix_text(state.range(0)));
 }

@@ -189,9 +189,15 @@ MXCALC_AVX512_BYTES_INLINE __m512i sixteen_values(const int32_t* v, unsigned cou
 
 }  // namespace
 
+// Whole groups of sixteen by plain loads: a masked load for each (all ones
+// but the last) printed at 3.8-4.8 GB/s instead of 8-12 once the values
+// came from memory, not the caches (n >= 1800 of n x n), as if it kept the
+// prefetcher from following.
 MXCALC_AVX512_BYTES_TARGET char* spaced_values_avx512(char* at, const int32_t* v, size_t count) {
-  for (size_t i = 0; i < count; i += 16) {
-    auto here = static_cast<unsigned>(count - i < 16 ? count - i : 16);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) at = write_sixteen(at, _mm512_loadu_si512(v + i), 16);
+  if (i < count) {
+    auto here = static_cast<unsigned>(count - i);
     at = write_sixteen(at, sixteen_values(v + i, here), here);
   }
   return at;
