@@ -189,10 +189,9 @@ MXCALC_AVX512_BYTES_INLINE __m512i sixteen_values(const int32_t* v, unsigned cou
 
 }  // namespace
 
-// Whole groups of sixteen by plain loads: a masked load for each (all ones
-// but the last) printed at 3.8-4.8 GB/s instead of 8-12 once the values
-// came from memory, not the caches (n >= 1800 of n x n), as if it kept the
-// prefetcher from following.
+// Whole groups of sixteen by plain loads: with a masked load for each (all
+// ones but the last) values that came from memory, not the caches, printed
+// at half the speed (docs/design.md).
 MXCALC_AVX512_BYTES_TARGET char* spaced_values_avx512(char* at, const int32_t* v, size_t count) {
   size_t i = 0;
   for (; i + 16 <= count; i += 16) at = write_sixteen(at, _mm512_loadu_si512(v + i), 16);
