@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "cases/commands.h"
@@ -64,54 +65,50 @@ int open_set_file(const fs::path& path, std::string* error, bool* missing) {
   return -1;
 }
 
-bool read_set_file(const fs::path& path, std::string* text, std::string* error, bool* missing) {
-  int fd = open_set_file(path, error, missing);
-  if (fd < 0) return false;
+namespace {
+
+// The rest of fd, at most cap bytes; false with errno (EFBIG past the cap).
+// Closes fd.
+bool read_and_close(int fd, long long cap, std::string* text) {
   std::string all;
   char block[1 << 16];
+  int error = 0;
   for (;;) {
     ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = "cannot read " + path.string() + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
     all.append(block, static_cast<size_t>(n));
     // A file that grows while it is read is held to the cap as well.
-    if (static_cast<long long>(all.size()) > max_set_file_bytes) {
-      *error =
-          path.string() + " is larger than " + std::to_string(max_set_file_bytes >> 20) + " MB";
-      close(fd);
-      return false;
+    if (static_cast<long long>(all.size()) > cap) {
+      error = EFBIG;
+      break;
     }
   }
   close(fd);
+  if (error != 0) {
+    errno = error;
+    return false;
+  }
   *text = std::move(all);
   return true;
 }
 
+}  // namespace
+
+bool read_set_file(const fs::path& path, std::string* text, std::string* error, bool* missing) {
+  int fd = open_set_file(path, error, missing);
+  if (fd < 0) return false;
+  if (read_and_close(fd, max_set_file_bytes, text)) return true;
+  *error = errno == EFBIG ? path.string() + " is larger than " +
+                                std::to_string(max_set_file_bytes >> 20) + " MB"
+                          : "cannot read " + path.string() + ": " + std::strerror(errno);
+  return false;
+}
+
 bool read_file(const fs::path& path, std::string* text) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string all;
-  char block[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    if (n == 0) break;
-    all.append(block, static_cast<size_t>(n));
-  }
-  close(fd);
-  *text = std::move(all);
-  return true;
+  return fd >= 0 && read_and_close(fd, std::numeric_limits<long long>::max(), text);
 }
 
 namespace {

@@ -212,6 +212,19 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
     fs::copy_file(from, bin(fs::path(from).filename().string()));
   }
 
+  // In a child: the check of argv (as_checking_user() first) with in as its
+  // standard input and out as its standard output and error.
+  [[noreturn]] void exec_checker(std::vector<std::string> argv, int in, int out) const {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execv(GetParam().as_other_user ? "/usr/bin/setpriv" : args[0], args.data());
+    _exit(121);
+  }
+
   // Who owns the test's files: the checking user.
   uid_t owner() const { return GetParam().as_other_user ? test_user : geteuid(); }
 
@@ -358,14 +371,7 @@ TEST_P(HostilePrograms, NothingReachesTheCheckersTerminal) {
     int tty = open(terminal.c_str(), O_RDWR);
     int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (tty < 0 || file < 0) _exit(120);
-    dup2(tty, 0);
-    dup2(file, 1);
-    dup2(file, 2);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execv(GetParam().as_other_user ? "/usr/bin/setpriv" : args[0], args.data());
-    _exit(121);
+    exec_checker(argv, tty, file);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -399,14 +405,7 @@ TEST_P(HostilePrograms, KillingTheCheckerEndsItsRuns) {
   if (pid == 0) {
     setenv("TMPDIR", scratch.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execv(GetParam().as_other_user ? "/usr/bin/setpriv" : args[0], args.data());
-    _exit(121);
+    exec_checker(argv, null, null);
   }
   auto wait_for = [](const std::function<bool()>& done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
