@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -142,12 +141,14 @@ case_report report_of(const loaded_case& c, const run_outcome& run, const check_
   return r;
 }
 
-// Every report file is made before the first run, so that a path that
-// cannot be written is found then.
-int open_reports(const std::vector<report_request>& requests) {
+// Every report's place is tried before the first run, so that a path that
+// cannot be written is found then; the report itself is replaced only at
+// the end, whole, so that a check that stops leaves the earlier one.
+int check_report_paths(const std::vector<report_request>& requests) {
   for (const auto& r : requests) {
-    std::ofstream f(r.path, std::ios::binary | std::ios::trunc);
-    if (!f) return setup_error("check: cannot write " + r.path);
+    if (!can_replace(r.path)) {
+      return setup_error("check: cannot write " + r.path + ": " + std::strerror(errno));
+    }
   }
   return 0;
 }
@@ -176,7 +177,7 @@ int check_command(const args& a) {
     return std::cout.flush() ? 0 : 128 + SIGPIPE;
   }
   fingerprint before = fingerprint_of(o.dir);
-  if (int status = open_reports(o.reports)) return status;
+  if (int status = check_report_paths(o.reports)) return status;
   size_t output_bytes = o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20
                                         : std::max(size_t{16} << 20, 2 * largest_reference(cases));
   end_on_signals();
@@ -221,10 +222,10 @@ int check_command(const args& a) {
   out.summary(reports, wall);
   report_header header{o.dir, plan.boxed ? "sandbox" : "none", note, o.parallel, wall};
   for (const auto& r : o.reports) {
-    std::ofstream f(r.path, std::ios::binary | std::ios::trunc);
-    f << report_text(r, header, reports);
-    f.close();
-    if (!f) return setup_error("check: cannot write " + r.path);
+    if (!replace_file(r.path, report_text(r, header, reports))) {
+      return setup_error("check: cannot write " + r.path + ": " + std::strerror(errno) +
+                         " (what was there is as it was)");
+    }
   }
   if (!out.good()) return 128 + SIGPIPE;
   for (const auto& r : reports) {

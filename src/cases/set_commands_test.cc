@@ -20,6 +20,36 @@ using namespace mxcalc_cases;
 
 namespace {
 
+// A kept file is replaced whole or not at all: a full disk while its new
+// bytes are written leaves the old one and nothing beside it; a link's
+// target is what is replaced; a device is written as it is.
+TEST(SetFiles, AReplacedFileIsWholeOrAsItWas) {
+  mxcalc_test::temp_dir tmp;
+  std::string kept = tmp.path + "/report.json";
+  ASSERT_TRUE(write_file(kept, "the earlier report\n"));
+  fail_file_write(1, ENOSPC);
+  EXPECT_FALSE(replace_file(kept, "the new one\n"));
+  EXPECT_EQ(errno, ENOSPC);
+  fail_file_write(0, 0);
+  std::string text;
+  ASSERT_TRUE(read_file(kept, &text));
+  EXPECT_EQ(text, "the earlier report\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 1);
+  ASSERT_TRUE(replace_file(kept, "the new one\n"));
+  ASSERT_TRUE(read_file(kept, &text));
+  EXPECT_EQ(text, "the new one\n");
+  fs::create_symlink(kept, tmp.path + "/link.json");
+  ASSERT_TRUE(replace_file(tmp.path + "/link.json", "through the link\n"));
+  EXPECT_TRUE(fs::is_symlink(tmp.path + "/link.json"));
+  ASSERT_TRUE(read_file(kept, &text));
+  EXPECT_EQ(text, "through the link\n");
+  EXPECT_TRUE(can_replace("/dev/null"));
+  EXPECT_TRUE(replace_file("/dev/null", "dropped\n"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(can_replace(tmp.path));
+  EXPECT_FALSE(can_replace(tmp.path + "/no/such/folder/r.json"));
+}
+
 TEST(SetFiles, AFullDiskLeavesTheOldSetWhole) {
   mxcalc_test::temp_dir tmp;
   std::string set = tmp.path + "/set";

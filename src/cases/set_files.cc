@@ -1,6 +1,7 @@
 #include "cases/set_files.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,70 @@ bool write_file(const fs::path& path, const std::string& text) {
     left -= static_cast<size_t>(n);
   }
   return close(fd) == 0;
+}
+
+namespace {
+
+// A new file beside path, named from it, or -1 with errno.
+int file_beside(const fs::path& path, std::string* name) {
+  *name = path.string() + ".new-XXXXXX";
+  int fd = mkstemp(name->data());
+  if (fd < 0) return -1;
+  // As the file would be made the usual way: mkstemp's is private.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
+// Where a file at path is: a link's target (which is what is replaced),
+// and what is there now.
+fs::path target_of(const fs::path& path, struct stat* st, bool* there) {
+  std::error_code error;
+  fs::path target = fs::is_symlink(path, error) ? fs::weakly_canonical(path, error) : path;
+  if (error) target = path;
+  *there = stat(target.c_str(), st) == 0;
+  return target;
+}
+
+}  // namespace
+
+bool replace_file(const fs::path& path, const std::string& text) {
+  struct stat st {};
+  bool there = false;
+  fs::path target = target_of(path, &st, &there);
+  if (there && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  // A device or a pipe (/dev/stdout) is written, not replaced.
+  if (there && !S_ISREG(st.st_mode)) return write_file(target, text);
+  std::string fresh;
+  int fd = file_beside(target, &fresh);
+  if (fd < 0) return false;
+  close(fd);
+  if (write_file(fresh, text) && rename(fresh.c_str(), target.c_str()) == 0) return true;
+  int error = errno;
+  unlink(fresh.c_str());
+  errno = error;
+  return false;
+}
+
+bool can_replace(const fs::path& path) {
+  struct stat st {};
+  bool there = false;
+  fs::path target = target_of(path, &st, &there);
+  if (there && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (there && !S_ISREG(st.st_mode)) return access(target.c_str(), W_OK) == 0;
+  std::string fresh;
+  int fd = file_beside(target, &fresh);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(fresh.c_str());
+  return true;
 }
 
 std::vector<std::string> read_manifest(const fs::path& dir) {

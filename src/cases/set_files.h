@@ -38,6 +38,15 @@ bool read_set_file(const std::filesystem::path& path, std::string* text, std::st
 // Writes text to path whole, or returns false with errno set.
 bool write_file(const std::filesystem::path& path, const std::string& text);
 
+// A file a user keeps (a report) is replaced whole or not at all: text goes
+// to a new file beside path, which then takes path's place. False with
+// errno, path as it was.
+bool replace_file(const std::filesystem::path& path, const std::string& text);
+
+// Whether replace_file could put a file at path: a new file can be made
+// beside it (and is removed). False with errno.
+bool can_replace(const std::filesystem::path& path);
+
 // For tests: the nth write_file from now on (1 the next) fails with error;
 // 0 turns the switch off.
 void fail_file_write(int nth, int error);

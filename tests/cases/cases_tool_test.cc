@@ -432,6 +432,21 @@ TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary files are gone";
     close(out);
   }
+  // A check that stops leaves the earlier report as it was.
+  std::string report = tmp.path + "/kept.json";
+  ASSERT_TRUE(write_file(report, "the earlier report\n"));
+  int quiet = mxcalc_test::temp_input_file();
+  pid_t stopped = mxcalc_test::start_binary(
+      tool(),
+      {"mxcalc-cases", "check", "--time-limit", "60", "--report", "json:" + report, "--report",
+       "html:" + report + ".html", set, "--", fake(), "sleep"},
+      {.in = -1, .out = quiet, .err = quiet});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(stopped, SIGINT);
+  EXPECT_EQ(mxcalc_test::wait_binary(stopped), 130);
+  close(quiet);
+  EXPECT_EQ(slurp(report), "the earlier report\n");
+  EXPECT_FALSE(fs::exists(report + ".html")) << "no report is begun before the end";
   // Its own output closed (check ... | head -1): SIGPIPE's status, and the same.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
