@@ -125,15 +125,17 @@ uid_t slot_uid(const run_plan& plan, size_t slot) {
   return plan.first_uid != 0 ? static_cast<uid_t>(plan.first_uid + slot) : 0;
 }
 
-std::vector<std::string> child_command(const run_plan& plan, init_limits limits, size_t slot) {
+// What every run of a batch starts with: its init's limits, and in the box
+// bubblewrap's command line up to the init, which is the same for each run.
+struct run_start {
+  init_limits limits;
+  std::vector<std::string> head;
+};
+
+std::vector<std::string> child_command(const run_plan& plan, const run_start& start, size_t slot) {
+  init_limits limits = start.limits;
   limits.uid = static_cast<long>(slot_uid(plan, slot));
-  std::vector<std::string> command;
-  if (plan.boxed) {
-    command = bwrap_arguments(plan.box, init_bind_fd);
-    command.push_back(box_init_path);
-  } else {
-    command.push_back(plan.init);
-  }
+  std::vector<std::string> command = start.head;
   std::vector<std::string> rest = init_arguments(limits, plan.program, plan.argv);
   command.insert(command.end(), rest.begin(), rest.end());
   return command;
@@ -149,6 +151,14 @@ init_limits init_limits_of(const run_plan& plan) {
   limits.processes = plan.limits.processes;
   limits.in_box = plan.boxed;
   return limits;
+}
+
+run_start run_start_of(const run_plan& plan, bool probe) {
+  run_start start{init_limits_of(plan), {}};
+  start.limits.probe = probe;
+  if (plan.boxed) start.head = bwrap_arguments(plan.box, init_bind_fd);
+  start.head.push_back(plan.boxed ? box_init_path : plan.init);
+  return start;
 }
 
 // In the child: its descriptors, then bwrap or the init, which end with
@@ -221,8 +231,8 @@ std::string workdir_of(const run_plan& plan, size_t slot) {
   return plan.scratch + "/work-" + std::to_string(slot);
 }
 
-bool start_run(const run_plan& plan, const init_limits& limits, const std::string& input,
-               running* r, std::string* error) {
+bool start_run(const run_plan& plan, const run_start& start, const std::string& input, running* r,
+               std::string* error) {
   if (!open_files(plan, input, &r->files, error)) return false;
   std::string workdir = workdir_of(plan, r->slot);
   if (!plan.boxed) {
@@ -235,7 +245,7 @@ bool start_run(const run_plan& plan, const init_limits& limits, const std::strin
       return false;
     }
   }
-  std::vector<std::string> command = child_command(plan, limits, r->slot);
+  std::vector<std::string> command = child_command(plan, start, r->slot);
   r->started = clock_type::now();
   pid_t checker = getpid();
   r->pid = fork();
@@ -254,8 +264,12 @@ bool start_run(const run_plan& plan, const init_limits& limits, const std::strin
   return true;
 }
 
-// Reaps a run that has ended, telling the janitor first.
+// Waits for a run to end and reaps it, telling the janitor in between,
+// while its group's number is still its own.
 void reap(const run_plan& plan, pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
   if (plan.boxed) run_ending(plan.janitor, pid);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -293,8 +307,8 @@ bool find_program(const std::string& name, std::string* path, std::string* error
 bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
               const std::function<void(size_t, const run_outcome&)>& done,
               const volatile std::sig_atomic_t* stop) {
-  const init_limits limits = init_limits_of(plan);
-  const double backstop = limits.wall_seconds + init_grace_seconds;
+  const run_start start = run_start_of(plan, false);
+  const double backstop = start.limits.wall_seconds + init_grace_seconds;
   std::vector<running> active;
   std::vector<bool> slot_busy(static_cast<size_t>(parallel), false);
   size_t next = 0;
@@ -309,10 +323,6 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
     if (*stop) {
       for (const running& r : active) end_run(r, plan);
       for (running& r : active) {
-        siginfo_t info{};
-        while (waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 &&
-               errno == EINTR) {
-        }
         reap(plan, r.pid);
         r.files.close_all();
       }
@@ -323,7 +333,7 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
       r.job = next++;
       while (slot_busy[r.slot]) ++r.slot;
       std::string error;
-      if (!start_run(plan, limits, inputs[r.job], &r, &error)) {
+      if (!start_run(plan, start, inputs[r.job], &r, &error)) {
         run_outcome failed;
         failed.started = false;
         failed.failure = error;
@@ -333,8 +343,7 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
       slot_busy[r.slot] = true;
       active.push_back(r);
     }
-    // Looked at before it is reaped, so that the janitor hears of its end
-    // while its group's number is still its own.
+    // Looked at before it is reaped (reap tells the janitor).
     siginfo_t info{};
     if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid > 0) {
       pid_t pid = info.si_pid;
@@ -359,13 +368,8 @@ bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int 
 }
 
 bool probe_run(const run_plan& plan, init_report* report, std::string* error) {
-  init_limits limits = init_limits_of(plan);
-  limits.probe = true;
   running r;
-  if (!start_run(plan, limits, "", &r, error)) return false;  // an empty input
-  siginfo_t info{};
-  while (waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
+  if (!start_run(plan, run_start_of(plan, true), "", &r, error)) return false;  // an empty input
   reap(plan, r.pid);
   run_outcome o = outcome_of(r, plan);
   r.files.close_all();

@@ -39,6 +39,14 @@ bool has_references(const fs::path& base) {
   return true;
 }
 
+namespace {
+
+std::string too_large(const fs::path& path) {
+  return path.string() + " is larger than " + std::to_string(max_set_file_bytes >> 20) + " MB";
+}
+
+}  // namespace
+
 int open_set_file(const fs::path& path, std::string* error, bool* missing) {
   if (missing != nullptr) *missing = false;
   int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -56,7 +64,7 @@ int open_set_file(const fs::path& path, std::string* error, bool* missing) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = path.string() + " is not a regular file";
   } else if (st.st_size > max_set_file_bytes) {
-    *error = path.string() + " is larger than " + std::to_string(max_set_file_bytes >> 20) + " MB";
+    *error = too_large(path);
   } else if (fcntl(fd, F_SETFL, 0) == 0) {
     return fd;
   } else {
@@ -101,8 +109,7 @@ bool read_set_file(const fs::path& path, std::string* text, std::string* error, 
   int fd = open_set_file(path, error, missing);
   if (fd < 0) return false;
   if (read_and_close(fd, max_set_file_bytes, text)) return true;
-  *error = errno == EFBIG ? path.string() + " is larger than " +
-                                std::to_string(max_set_file_bytes >> 20) + " MB"
+  *error = errno == EFBIG ? too_large(path)
                           : "cannot read " + path.string() + ": " + std::strerror(errno);
   return false;
 }
@@ -164,54 +171,62 @@ int file_beside(const fs::path& path, std::string* name) {
   return fd;
 }
 
-// Where a file at path is: a link's target (which is what is replaced),
-// and what is there now.
-fs::path target_of(const fs::path& path, struct stat* st, bool* there) {
+// What is at path: nothing or a regular file (replaced by a new file beside
+// it), a device or a pipe such as /dev/stdout (written as it is), a folder.
+enum class place { file, device, folder };
+
+place place_of(const fs::path& path, fs::path* target) {
   std::error_code error;
-  fs::path target = fs::is_symlink(path, error) ? fs::weakly_canonical(path, error) : path;
-  if (error) target = path;
-  *there = stat(target.c_str(), st) == 0;
-  return target;
+  *target = fs::is_symlink(path, error) ? fs::weakly_canonical(path, error) : path;
+  if (error) *target = path;  // a link's target is what is replaced
+  struct stat st {};
+  if (stat(target->c_str(), &st) != 0 || S_ISREG(st.st_mode)) return place::file;
+  return S_ISDIR(st.st_mode) ? place::folder : place::device;
 }
 
-}  // namespace
-
-bool replace_file(const fs::path& path, const std::string& text) {
-  struct stat st {};
-  bool there = false;
-  fs::path target = target_of(path, &st, &there);
-  if (there && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  // A device or a pipe (/dev/stdout) is written, not replaced.
-  if (there && !S_ISREG(st.st_mode)) return write_file(target, text);
+// Puts text (or, for nullptr, nothing but a trial) into a new file beside
+// target, which then takes target's place.
+bool replace_beside(const fs::path& target, const std::string* text) {
   std::string fresh;
   int fd = file_beside(target, &fresh);
   if (fd < 0) return false;
   close(fd);
-  if (write_file(fresh, text) && rename(fresh.c_str(), target.c_str()) == 0) return true;
+  if (text == nullptr) return unlink(fresh.c_str()) == 0;
+  if (write_file(fresh, *text) && rename(fresh.c_str(), target.c_str()) == 0) return true;
   int error = errno;
   unlink(fresh.c_str());
   errno = error;
   return false;
 }
 
-bool can_replace(const fs::path& path) {
-  struct stat st {};
-  bool there = false;
-  fs::path target = target_of(path, &st, &there);
-  if (there && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
+}  // namespace
+
+bool replace_file(const fs::path& path, const std::string& text) {
+  fs::path target;
+  switch (place_of(path, &target)) {
+    case place::file:
+      return replace_beside(target, &text);
+    case place::device:
+      return write_file(target, text);
+    case place::folder:
+      break;
   }
-  if (there && !S_ISREG(st.st_mode)) return access(target.c_str(), W_OK) == 0;
-  std::string fresh;
-  int fd = file_beside(target, &fresh);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(fresh.c_str());
-  return true;
+  errno = EISDIR;
+  return false;
+}
+
+bool can_replace(const fs::path& path) {
+  fs::path target;
+  switch (place_of(path, &target)) {
+    case place::file:
+      return replace_beside(target, nullptr);
+    case place::device:
+      return access(target.c_str(), W_OK) == 0;
+    case place::folder:
+      break;
+  }
+  errno = EISDIR;
+  return false;
 }
 
 std::vector<std::string> read_manifest(const fs::path& dir) {
