@@ -270,17 +270,25 @@ TEST_F(CheckTool, WithoutBubblewrapAutoSaysSoAndOnRefuses) {
     std::string id = std::to_string(user);
     as_user = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
   }
+  // The user runs copies: the build tree may be closed to it (a checkout in
+  // a 0700 folder).
+  std::string bin = tmp.path + "/bin";
+  fs::create_directory(bin);
+  for (const std::string& p : {tool(), std::string(MXCALC_CASES_INIT), fake()}) {
+    fs::copy_file(p, bin + "/" + fs::path(p).filename().string());
+  }
+  std::string user_fake = bin + "/" + fs::path(fake()).filename().string();
   auto run_as = [&](const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
     std::vector<std::string> argv = prefix;
-    argv.push_back(tool());
+    argv.push_back(bin + "/mxcalc-cases");
     argv.insert(argv.end(), args.begin(), args.end());
     mxcalc_test::process_result r = mxcalc_test::run_binary(argv[0], argv, "");
     return tool_run{r.status, r.out, r.err};
   };
   setenv("PATH", (tmp.path + "/nothing-here").c_str(), 1);
   tool_run on = run_tool({"check", "--isolation", "on", set, "--", fake(), "crash"});
-  std::vector<std::string> auto_args{"check", "--report", "json:" + reports + "/r.json", set, "--",
-                                     fake(),  "crash"};
+  std::vector<std::string> auto_args{
+      "check", "--report", "json:" + reports + "/r.json", set, "--", user_fake, "crash"};
   tool_run as_invoked = run_tool({"check", set, "--", fake(), "crash"});
   tool_run autom = run_as(as_user, auto_args);
   setenv("PATH", path.c_str(), 1);

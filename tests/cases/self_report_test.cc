@@ -63,6 +63,8 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     fs::create_directories(at("bin"));
     fs::copy_file(std::string(MXCALC_HOSTILE_DIR) + "/self_report", at("bin/self_report"));
     fs::copy_file(MXCALC_BINARY, at("bin/mxcalc"));  // a solver on the checker's search path
+    // The build tree may be closed to the test's user (a checkout in a 0700 folder).
+    fs::copy_file(MXCALC_CASES_INIT, at("bin/mxcalc-cases-init"));
     std::ofstream(at("bin/helper.txt")) << "beside the program\n";
     fs::create_directories(at("allowed"));
     std::ofstream(at("allowed/module.txt")) << "shown by --allow\n";
@@ -152,7 +154,7 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     a.insert(a.end(), {at("set"), "--", at("bin/self_report")});
     for (const std::string& p : probed()) a.push_back("probe=" + p);
     if (parse_check(a, &o) != 0) return say("bad options");
-    o.init = MXCALC_CASES_INIT;
+    o.init = at("bin/mxcalc-cases-init");
     run_setup setup;
     if (prepare_runs(o, o.dir, 1 << 20, &setup) != 0) return say("no setup");
     volatile std::sig_atomic_t stop = 0;
