@@ -7,13 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
+#include "cases/cgroup.h"
 #include "cases/process_tree.h"
 #include "cases/system_calls.h"
 #include "cases/sysv_objects.h"
@@ -55,6 +59,7 @@ double seconds(const timeval& t) {
   c.memory_bytes = limits.memory_bytes;
   c.file_bytes = limits.file_bytes;
   c.processes = limits.processes;
+  c.open_files = limits.open_files;
   c.uid = limits.uid;
   c.filter = limits.in_box;
   int failure[2] = {static_cast<int>(confine(c)), 0};
@@ -67,18 +72,73 @@ double seconds(const timeval& t) {
   _exit(127);
 }
 
-// The CPU time of everything below this process so far: the reaped children
-// and those still there (each with the children it reaped).
-double tree_cpu_seconds(const init_limits& limits) {
+// What the init has seen of the tree: each process's own CPU time at its
+// last sighting (a process and its start time name it), and the largest
+// memory use sampled.
+struct tree_watch {
+  std::map<std::pair<pid_t, unsigned long long>, double> own_cpu;
+  long long peak_bytes = 0;
+  double cgroup_cpu_before = 0;  // the box's own start, not the program's
+};
+
+struct tree_sample {
+  double cpu_seconds = 0;
+  long long memory_bytes = 0;
+};
+
+// A cgroup usage file's text, read from its start.
+bool read_usage(int fd, std::string* text) {
+  char block[512];
+  ssize_t n = pread(fd, block, sizeof block - 1, 0);
+  if (n < 0) return false;
+  text->assign(block, static_cast<size_t>(n));
+  return true;
+}
+
+bool cgroup_sample(const init_limits& limits, tree_sample* s) {
+  std::string cpu, memory;
+  auto version = limits.cgroup == 2 ? cgroup_version::v2 : cgroup_version::v1;
+  if (!read_usage(init_cpu_fd, &cpu) || !read_usage(init_memory_fd, &memory) ||
+      !parse_cpu_seconds(version, cpu, &s->cpu_seconds)) {
+    return false;
+  }
+  s->memory_bytes = std::atoll(memory.c_str());
+  return true;
+}
+
+// Without a cgroup, from /proc: the larger of two counts, each short of the
+// truth in its own way. The reaped children and the live processes (each
+// with the children it reaped) miss the processes nobody waited for (a
+// parent that ignores SIGCHLD); the own times of every process seen miss
+// what ran since its last sighting.
+tree_sample proc_sample(const init_limits& limits, tree_watch* w) {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  double total = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  tree_sample s;
+  double waited = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::vector<process_info> list = list_processes();
   if (!limits.in_box) list = descendants(list, getpid());
   for (const process_info& p : list) {
-    if (p.pid != getpid()) total += p.cpu_seconds;
+    if (p.pid == getpid()) continue;
+    waited += p.cpu_seconds;
+    s.memory_bytes += p.resident_bytes;
+    w->own_cpu[{p.pid, p.start_ticks}] = p.own_cpu_seconds;
   }
-  return total;
+  double seen = 0;
+  for (const auto& entry : w->own_cpu) seen += entry.second;
+  s.cpu_seconds = std::max(waited, seen);
+  return s;
+}
+
+tree_sample sample_tree(const init_limits& limits, tree_watch* w) {
+  tree_sample s;
+  if (limits.cgroup != 0 && cgroup_sample(limits, &s)) {
+    s.cpu_seconds -= w->cgroup_cpu_before;
+  } else {
+    s = proc_sample(limits, w);
+  }
+  w->peak_bytes = std::max(w->peak_bytes, s.memory_bytes);
+  return s;
 }
 
 void end_tree(const init_limits& limits) {
@@ -92,8 +152,9 @@ void end_tree(const init_limits& limits) {
   if (limits.uid > 0) kill_user_processes(static_cast<uid_t>(limits.uid));
 }
 
-// Waits for the program, polling the tree's CPU time and the wall clock.
-init_report watch(const init_limits& limits, pid_t program) {
+// Waits for the program, polling the tree's CPU time and memory and the
+// wall clock.
+init_report watch(const init_limits& limits, pid_t program, tree_watch* w) {
   init_report r;
   auto started = clock_type::now();
   sigset_t child;
@@ -119,8 +180,13 @@ init_report watch(const init_limits& limits, pid_t program) {
     }
     if (now >= next_poll) {
       next_poll = now + std::chrono::milliseconds(10);
-      if (tree_cpu_seconds(limits) >= limits.cpu_seconds) {
+      tree_sample s = sample_tree(limits, w);
+      if (s.cpu_seconds >= limits.cpu_seconds) {
         r.how = init_report::end::cpu_limit;
+        return r;
+      }
+      if (limits.tree_memory_bytes > 0 && s.memory_bytes >= limits.tree_memory_bytes) {
+        r.how = init_report::end::memory_limit;
         return r;
       }
     }
@@ -161,6 +227,12 @@ bool parse_limits(const std::vector<std::string>& a, init_limits* limits, size_t
       limits->memory_bytes = static_cast<long long>(v);
     } else if (key == "file") {
       limits->file_bytes = static_cast<long long>(v);
+    } else if (key == "tree-memory") {
+      limits->tree_memory_bytes = static_cast<long long>(v);
+    } else if (key == "files") {
+      limits->open_files = static_cast<long>(v);
+    } else if (key == "cgroup" && (v == 1 || v == 2)) {
+      limits->cgroup = static_cast<int>(v);
     } else if (key == "processes") {
       limits->processes = static_cast<long>(v);
     } else if (key == "uid") {
@@ -190,9 +262,12 @@ std::vector<std::string> init_arguments(const init_limits& limits, const std::st
   std::vector<std::string> a{"cpu=" + number(limits.cpu_seconds),
                              "wall=" + number(limits.wall_seconds),
                              "memory=" + std::to_string(limits.memory_bytes),
+                             "tree-memory=" + std::to_string(limits.tree_memory_bytes),
                              "file=" + std::to_string(limits.file_bytes),
+                             "files=" + std::to_string(limits.open_files),
                              "processes=" + std::to_string(limits.processes),
                              "uid=" + std::to_string(limits.uid)};
+  if (limits.cgroup != 0) a.push_back("cgroup=" + std::to_string(limits.cgroup));
   if (limits.in_box) a.push_back("in-box");
   if (limits.probe) a.push_back("probe");
   a.push_back("--");
@@ -216,7 +291,7 @@ bool parse_report(const std::string& text, init_report* r) {
   char newline = 0;
   if (std::sscanf(text.c_str(), "end=%d value=%d step=%d cpu=%lf wall=%lf peak=%lld%c", &how,
                   &value, &step, &cpu, &wall, &peak, &newline) != 7 ||
-      newline != '\n' || how < 0 || how > static_cast<int>(init_report::end::confine_failed) ||
+      newline != '\n' || how < 0 || how > static_cast<int>(init_report::end::memory_limit) ||
       step < 0 || step > static_cast<int>(confine_step::exec)) {
     return false;
   }
@@ -233,8 +308,8 @@ int box_init_main(const std::vector<std::string>& a) {
   std::vector<std::string> argv(a.begin() + static_cast<long>(rest) + 1, a.end());
   if (argv.empty()) argv.push_back(program);
 
-  close_descriptors_from(init_report_fd + 1);
-  fcntl(init_report_fd, F_SETFD, FD_CLOEXEC);
+  close_descriptors_from(limits.cgroup != 0 ? init_memory_fd + 1 : init_report_fd + 1);
+  for (int fd : {init_report_fd, init_cpu_fd, init_memory_fd}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);  // a checker gone before the report
   make_undumpable();         // the program may not trace this process or read its descriptors
   sigset_t child;
@@ -248,6 +323,9 @@ int box_init_main(const std::vector<std::string>& a) {
     set_parent_death_signal(0);
   }
 
+  tree_watch w;
+  tree_sample before;
+  if (limits.cgroup != 0 && cgroup_sample(limits, &before)) w.cgroup_cpu_before = before.cpu_seconds;
   int exec_error[2];
   if (pipe(exec_error) != 0 || fcntl(exec_error[0], F_SETFD, FD_CLOEXEC) != 0 ||
       fcntl(exec_error[1], F_SETFD, FD_CLOEXEC) != 0) {
@@ -272,7 +350,7 @@ int box_init_main(const std::vector<std::string>& a) {
     r.step = step;
     r.value = failure[1];
   } else if (!limits.probe) {
-    r = watch(limits, pid);
+    r = watch(limits, pid, &w);
   }
   // Reap until nothing is left; a process forked while the rest were killed
   // is killed in the next round.
@@ -288,14 +366,19 @@ int box_init_main(const std::vector<std::string>& a) {
     nanosleep(&pause, nullptr);
   }
   if (!limits.in_box && limits.uid > 0) remove_ipc_objects_of(static_cast<uid_t>(limits.uid));
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  r.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  // Everything has ended: the counts are whole.
+  tree_sample last = sample_tree(limits, &w);
+  r.cpu_seconds = last.cpu_seconds;
+  r.peak_bytes = w.peak_bytes;
+  if (limits.cgroup == 0) {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
 #if defined(__APPLE__)
-  r.peak_bytes = usage.ru_maxrss;
+    r.peak_bytes = std::max<long long>(r.peak_bytes, usage.ru_maxrss);
 #else
-  r.peak_bytes = static_cast<long long>(usage.ru_maxrss) * 1024;
+    r.peak_bytes = std::max<long long>(r.peak_bytes, static_cast<long long>(usage.ru_maxrss) * 1024);
 #endif
+  }
   report(r);
   return 0;
 }

@@ -11,7 +11,8 @@ namespace mxcalc_cases {
 const char* const check_usage =
     "usage: mxcalc-cases check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS]\n"
     "                          [--memory-limit MB] [--output-limit MB] [--process-limit N]\n"
-    "                          [--isolation auto|on|off] [--allow DIR]... [--cases LIST]\n"
+    "                          [--isolation auto|on|off] [--cgroup auto|off|DIR]\n"
+    "                          [--allow DIR]... [--cases LIST]\n"
     "                          [--failed-from FILE]\n"
     "                          [--report json|junit|tap|html:FILE]... [-q] [-v]\n"
     "                          [--color auto|always|never] DIR -- PROGRAM [ARG...]";
@@ -82,6 +83,8 @@ int parse_check(const args& a, check_options* o) {
       o->isolation = mode == "on"    ? isolation_mode::on
                      : mode == "off" ? isolation_mode::off
                                      : isolation_mode::automatic;
+    } else if (arg == "--cgroup" && has_value) {
+      o->cgroup = a[++i] == "auto" ? std::string() : a[i];
     } else if (arg == "--allow" && has_value) {
       const std::string& dir = a[++i];
       std::error_code error;

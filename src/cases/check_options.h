@@ -21,6 +21,7 @@ struct check_options {
   run_limits limits;
   long output_mb = 0;  // 0: from the set
   isolation_mode isolation = isolation_mode::automatic;
+  std::string cgroup;               // --cgroup: "" (auto), "off", or a cgroup v2 folder
   std::vector<std::string> allow;   // folders the box shows besides the program's
   std::vector<std::string> hidden;  // files it never shows (besides the set's folder)
   std::string init;                 // the runs' init; empty: the one installed with this program

@@ -60,7 +60,8 @@ bool set_limits(const confinement& c) {
   return setrlimit(RLIMIT_CPU, &cpu_limit) == 0 &&
          (c.memory_bytes <= 0 || set_limit(RLIMIT_AS, c.memory_bytes)) &&
          (c.file_bytes <= 0 || set_limit(RLIMIT_FSIZE, c.file_bytes)) &&
-         (c.processes <= 0 || set_limit(RLIMIT_NPROC, c.processes)) && set_limit(RLIMIT_CORE, 0);
+         (c.processes <= 0 || set_limit(RLIMIT_NPROC, c.processes)) &&
+         (c.open_files <= 0 || set_limit(RLIMIT_NOFILE, c.open_files)) && set_limit(RLIMIT_CORE, 0);
 }
 
 #if defined(__linux__)
@@ -197,7 +198,7 @@ confine_step confine(const confinement& c) {
   if (!own_keyring()) return confine_step::keyring;
   if (!drop_capabilities(privileged)) return confine_step::capabilities;
   if (!forbid_new_privileges()) return confine_step::no_new_privs;
-  if (c.filter && !forbid_unlisted_memory()) return confine_step::seccomp;
+  if (c.filter && !filter_system_calls()) return confine_step::seccomp;
   return confine_step::none;
 }
 

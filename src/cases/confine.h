@@ -29,6 +29,7 @@ struct confinement {
   long long memory_bytes = 0;  // 0: no limit
   long long file_bytes = 0;
   long processes = 0;
+  long open_files = 0;  // RLIMIT_NOFILE; 0: as inherited
   long uid = 0;         // the run's user and group; 0: as the init is
   bool filter = false;  // install the system-call filter
 };

@@ -16,7 +16,8 @@ namespace mxcalc_cases {
 namespace {
 
 // The janitor's whole life: the groups named, until the pipe ends.
-[[noreturn]] void keep_watch(int from, const std::string& scratch) {
+[[noreturn]] void keep_watch(int from, const std::string& scratch, const cgroup_place& cgroups,
+                             pid_t checker) {
   std::vector<pid_t> running;
   for (;;) {
     pid_t message = 0;
@@ -30,6 +31,7 @@ namespace {
     }
   }
   for (pid_t group : running) kill(-group, SIGKILL);
+  remove_left_cgroups(cgroups, checker);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   _exit(0);
@@ -43,9 +45,10 @@ void tell(int janitor, pid_t message) {
 
 }  // namespace
 
-int start_janitor(const std::string& scratch) {
+int start_janitor(const std::string& scratch, const cgroup_place& cgroups) {
   int ends[2];
   if (scratch.empty() || pipe(ends) != 0) return -1;
+  pid_t checker = getpid();
   pid_t pid = fork();
   if (pid == 0) {
     // The checker's Ctrl-C is not the janitor's end: the checker cleans up then.
@@ -54,7 +57,7 @@ int start_janitor(const std::string& scratch) {
     signal(SIGPIPE, SIG_IGN);
     dup2(ends[0], 0);
     close_descriptors_from(1);
-    keep_watch(0, scratch);
+    keep_watch(0, scratch, cgroups, checker);
   }
   close(ends[0]);
   if (pid < 0) {

@@ -36,7 +36,8 @@ bool read_stat(pid_t pid, process_info* info) {
   text[n] = '\0';
   char* at = std::strrchr(text, ')');
   if (at == nullptr) return false;
-  // Fields 3 (state) onwards; 4 the parent, 14-17 the times, 24 the resident pages.
+  // Fields 3 (state) onwards; 4 the parent, 14-17 the times (own, then of
+  // the children waited for), 22 the start, 24 the resident pages.
   unsigned long long field[25] = {};
   char* p = at + 2;
   for (int f = 3; f <= 24 && *p != '\0'; ++f) {
@@ -50,6 +51,8 @@ bool read_stat(pid_t pid, process_info* info) {
   info->pid = pid;
   info->parent = static_cast<pid_t>(field[4]);
   info->cpu_seconds = static_cast<double>(field[14] + field[15] + field[16] + field[17]) / tick;
+  info->own_cpu_seconds = static_cast<double>(field[14] + field[15]) / tick;
+  info->start_ticks = field[22];
   info->resident_bytes = static_cast<long long>(field[24]) * page;
   return true;
 }

@@ -80,6 +80,8 @@ std::string json_report(const report_header& header, const std::vector<case_repo
   report["set"] = header.set;
   report["isolation"] = header.isolation;
   if (!header.note.empty()) report["isolation_note"] = header.note;
+  report["limits"] = header.limits;
+  if (!header.limits_note.empty()) report["limits_note"] = header.limits_note;
   report["parallel"] = header.parallel;
   report["passed"] = static_cast<int>(cases.size()) - failures(cases);
   report["failed"] = failures(cases);
@@ -119,7 +121,8 @@ std::string junit_report(const report_header& header, const std::vector<case_rep
          "\" failures=\"" + std::to_string(failures(cases)) + "\" errors=\"0\" time=\"" +
          seconds_text(total_seconds(cases)) + "\">\n";
   xml += "    <properties>\n      <property name=\"isolation\" value=\"" +
-         xml_escaped(header.isolation) + "\"/>\n      <property name=\"score\" value=\"" +
+         xml_escaped(header.isolation) + "\"/>\n      <property name=\"limits\" value=\"" +
+         xml_escaped(header.limits) + "\"/>\n      <property name=\"score\" value=\"" +
          std::to_string(score_percent(cases)) + "\"/>\n    </properties>\n";
   for (const auto& c : cases) {
     xml += "    <testcase classname=\"" + xml_escaped(set) + "\" name=\"" + xml_escaped(c.name) +
@@ -156,6 +159,8 @@ std::string tap_report(const report_header& header, const std::vector<case_repor
   std::string tap = "TAP version 13\n1.." + std::to_string(cases.size()) + "\n";
   tap += "# isolation: " + header.isolation + "\n";
   if (!header.note.empty()) tap += "# " + terminal_safe(header.note) + "\n";
+  tap += "# limits: " + header.limits + "\n";
+  if (!header.limits_note.empty()) tap += "# " + terminal_safe(header.limits_note) + "\n";
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
     tap += (c.result.passed() ? "ok " : "not ok ") + std::to_string(i + 1) + " - " +

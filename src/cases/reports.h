@@ -28,6 +28,8 @@ struct report_header {
   std::string set;
   std::string isolation;  // "sandbox" or "none"
   std::string note;       // why not the sandbox, or empty
+  std::string limits = "per process";  // "cgroup v2", "cgroup v1" or "per process"
+  std::string limits_note;             // per process: why, or empty
   int parallel = 1;
   double wall_seconds = 0;  // of the whole check
 };

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cases/cgroup.h"
 #include "cases/janitor.h"
 #include "cases/process_tree.h"
 #include "cases/system_calls.h"
@@ -197,6 +199,41 @@ bool plan_box(const check_options& o, const std::string& guarded, const std::str
 #endif
 }
 
+// A cgroup made, joined by a process and removed: whether runs can use place.
+bool cgroups_work(const cgroup_place& place, std::string* why) {
+  run_cgroup group;
+  if (!make_run_cgroup(place, run_cgroup_name(0), {}, &group, why)) return false;
+  pid_t pid = fork();
+  if (pid == 0) _exit(join_run_cgroup(group) ? 0 : errno);
+  int status = 0;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  bool joined = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!joined) {
+    *why = "cannot move a process into " + group.dirs[0] + ": " +
+           std::strerror(pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : errno);
+  }
+  for (int round = 0; round < 100 && !remove_run_cgroup(&group); ++round) usleep(1000);
+  return joined;
+}
+
+// Where the runs' cgroups go; 0, or 2 after the error for a --cgroup DIR
+// that cannot hold them. *note says why the limits are per process.
+int settle_cgroups(const check_options& o, cgroup_place* place, std::string* note) {
+  *place = find_cgroup_place(o.cgroup);
+  std::string why = place->why_not;
+  if (place->version != cgroup_version::none) {
+    remove_left_cgroups(*place, 0);  // of checks killed before they could
+    if (!cgroups_work(*place, &why)) *place = cgroup_place{};
+  }
+  bool given = !o.cgroup.empty() && o.cgroup != "off";
+  if (place->version == cgroup_version::none && given) {
+    return setup_error(o.command + ": --cgroup " + o.cgroup + ": " + why);
+  }
+  if (place->version == cgroup_version::none) *note = why;
+  return 0;
+}
+
 // Whether a probe found the program startable, else the error (status 2).
 int probe_verdict(const check_options& o, const run_plan& plan, const init_report& probe) {
   if (probe.how == init_report::end::exec_failed) {
@@ -291,7 +328,11 @@ int prepare_runs(const check_options& o, const std::string& guarded, size_t outp
   // A run as the same user (without the box) may neither trace this process,
   // which a tracer killed mid-attach leaves stopped, nor open its descriptors.
   make_undumpable();
-  s->scratch.janitor = plan.janitor = start_janitor(s->scratch.path);
+  if (int status = settle_cgroups(o, &plan.cgroups, &s->limits_note)) return status;
+  if (!s->limits_note.empty() && o.cgroup != "off") {
+    std::cerr << "mxcalc-cases: limits: per process, " << terminal_safe(s->limits_note) << "\n";
+  }
+  s->scratch.janitor = plan.janitor = start_janitor(s->scratch.path, plan.cgroups);
   s->ipc.keep_from_now();  // before the probe, which starts the program too
   s->ipc.active = geteuid() != 0;
   if (int status = settle_isolation(o, guarded, named, &plan, &s->held, &s->note)) return status;

@@ -51,6 +51,7 @@ struct run_setup {
   held_fds held;
   ipc_snapshot ipc;
   std::string note;  // why the runs are not in the sandbox, or empty
+  std::string limits_note;  // why the limits are per process, or empty
 };
 
 // Fills s for the program of o; guarded is the folder the program may not

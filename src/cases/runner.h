@@ -1,9 +1,12 @@
 // Runs the checked program once per case, several at a time. Each run starts
 // mxcalc-cases-init (box_init.h), in the sandbox or, without it, directly as
-// a subreaper; the init starts the program, holds it to its limits and
-// reports. Standard input is a private copy of the case's input; standard
-// output and error go to unlinked files; no other descriptor is passed. It
-// is never run through a shell.
+// a subreaper, in a cgroup of its own where one can be had (cgroup.h); the
+// init starts the program, holds it to its limits and reports. Standard
+// input is a private copy of the case's input; standard output and error
+// are pipes the checker reads as they fill, so a stream takes no disk and
+// no more memory than the output limit; no other descriptor is passed. It
+// is never run through a shell. The checker sleeps in poll() until a pipe
+// fills, a run ends (SIGCHLD) or a backstop is due.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "cases/box_init.h"
+#include "cases/cgroup.h"
 #include "cases/run_limits.h"
 #include "cases/sandbox.h"
 #include "cases/verdict.h"
@@ -32,6 +36,7 @@ struct run_plan {
   bool boxed = false;
   box_plan box;         // when boxed
   uid_t first_uid = 0;  // as root: slot k runs as first_uid + k; 0: as we are
+  cgroup_place cgroups;  // where each run's cgroup goes; none: per-process limits
   int janitor = -1;     // janitor.h; -1: none
 };
 

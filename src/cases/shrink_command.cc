@@ -26,6 +26,7 @@ const char* const shrink_usage =
     "usage: mxcalc-cases shrink [--max-runs N] [-o FILE] [--time-limit SECONDS]\n"
     "                           [--wall-limit SECONDS] [--memory-limit MB] [--output-limit MB]\n"
     "                           [--process-limit N] [--isolation auto|on|off]\n"
+    "                           [--cgroup auto|off|DIR]\n"
     "                           CASE -- PROGRAM [ARG...]";
 
 // What a failure must keep to count as the same: its verdict, and the signal,

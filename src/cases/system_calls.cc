@@ -14,10 +14,8 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
@@ -47,44 +45,69 @@ bool forbid_new_privileges() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
 
-bool forbid_unlisted_memory() {
-#if defined(__x86_64__)
-  constexpr unsigned arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-  constexpr unsigned arch = AUDIT_ARCH_AARCH64;
-#elif defined(__s390x__)
-  constexpr unsigned arch = AUDIT_ARCH_S390X;
-#else
-  constexpr unsigned arch = 0;
+namespace {
+
+// The namespaces a process may not make: one of its own user namespace
+// would let it mount a tmpfs no limit of the run sees.
+constexpr unsigned long long namespace_flags = CLONE_NEWNS | CLONE_NEWUTS | CLONE_NEWIPC |
+                                               CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET |
+                                               CLONE_NEWCGROUP
+#if defined(CLONE_NEWTIME)
+                                               | CLONE_NEWTIME
 #endif
-  if (arch == 0) {
-    errno = ENOSYS;
+    ;
+
+bool add_rules(scmp_filter_ctx filter) {
+  // Each holds kernel memory that no solver needs and that a limit may not
+  // see: shared and anonymous files, message queues, io_uring's rings,
+  // keys, userfaultfd's and perf's buffers, BPF maps, namespaces.
+  static const char* const refused[] = {
+      "memfd_create",  "shmget", "msgget",          "io_uring_setup", "io_uring_enter",
+      "io_uring_register", "add_key", "request_key", "keyctl",         "userfaultfd",
+      "perf_event_open",   "bpf",     "unshare",     "setns",
+  };
+  for (const char* name : refused) {
+    int nr = seccomp_syscall_resolve_name(name);
+    // A call this architecture lacks needs no rule.
+    if (nr != __NR_SCMP_ERROR && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), nr, 0) != 0) {
+      return false;
+    }
+  }
+  // clone's flags are an argument (the second on s390x); clone3's lie in
+  // memory a filter cannot read, so it is refused as unknown, and the C
+  // library falls back to clone.
+#if defined(__s390x__)
+  constexpr unsigned flags_arg = 1;
+#else
+  constexpr unsigned flags_arg = 0;
+#endif
+  for (unsigned bit = 0; bit < 64; ++bit) {
+    unsigned long long flag = 1ull << bit;
+    if ((namespace_flags & flag) != 0 &&
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                         SCMP_CMP(flags_arg, SCMP_CMP_MASKED_EQ, flag, flag)) != 0) {
+      return false;
+    }
+  }
+  int clone3 = seccomp_syscall_resolve_name("clone3");
+  return clone3 == __NR_SCMP_ERROR || seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) == 0;
+}
+
+}  // namespace
+
+bool filter_system_calls() {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+  if (filter == nullptr) {
+    errno = ENOMEM;
     return false;
   }
-  constexpr unsigned deny = SECCOMP_RET_ERRNO | EPERM;
-  constexpr unsigned foreign = SECCOMP_RET_ERRNO | ENOSYS;
-#if defined(__NR_shmget)
-  constexpr unsigned shmget_nr = __NR_shmget;
-#else
-  constexpr unsigned shmget_nr = __NR_memfd_create;
-#endif
-  sock_filter filter[] = {
-    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-    BPF_STMT(BPF_RET | BPF_K, foreign),
-    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-#if defined(__x86_64__)
-    // x32 system calls carry this bit on the same architecture.
-    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
-    BPF_STMT(BPF_RET | BPF_K, foreign),
-#endif
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 1, 0),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, shmget_nr, 0, 1),
-    BPF_STMT(BPF_RET | BPF_K, deny),
-    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  return forbid_new_privileges() && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  // The calls of another architecture (x32's too) are unknown here.
+  int failed = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS));
+  if (failed == 0 && !add_rules(filter)) failed = -EINVAL;
+  if (failed == 0) failed = seccomp_load(filter);
+  seccomp_release(filter);
+  if (failed != 0) errno = -failed;
+  return failed == 0;
 }
 
 bool exchange_paths(const std::string& a, const std::string& b) {
@@ -124,7 +147,7 @@ bool forbid_new_privileges() {
   return true;
 }
 
-bool forbid_unlisted_memory() {
+bool filter_system_calls() {
   return true;
 }
 

@@ -13,11 +13,13 @@ void close_descriptors_from(int first);
 // descriptors through /proc.
 void make_undumpable();
 
-// Makes memfd_create and System V shared memory fail with EPERM, and the
-// system calls of any other architecture fail with ENOSYS: memory held in
-// them would escape the address-space limit. False with errno where the
-// filter could not be installed (true where the system has none).
-bool forbid_unlisted_memory();
+// Refuses, with EPERM, the calls that hold kernel memory no solver needs
+// (memfd_create, System V shared memory and message queues, io_uring, keys,
+// userfaultfd, perf_event_open, bpf) and those that make or join
+// namespaces; clone3 and the calls of any other architecture fail with
+// ENOSYS. False with errno where the filter could not be installed (true
+// where the system has none).
+bool filter_system_calls();
 
 // Sets no_new_privs: no exec can gain privileges. False with errno.
 bool forbid_new_privileges();

@@ -189,8 +189,17 @@ std::string how_it_ended(const init_report& r) {
   return "exit status " + std::to_string(r.value);
 }
 
+// "peak 250.3 MB of the 256 MB limit".
+std::string peak_of_limit(long long peak, const run_limits& limits) {
+  return "peak " + megabytes(peak) + " of the " + std::to_string(limits.memory_mb) + " MB limit";
+}
+
 std::optional<verdict> limit_verdict(const run_outcome& run, const run_limits& limits) {
   const init_report& r = run.report;
+  if (run.output_over || (r.how == init_report::end::signaled && r.value == SIGXFSZ)) {
+    return verdict{"output-limit", "wrote more than the output limit of " +
+                                       std::to_string(limits.output_bytes) + " bytes"};
+  }
   bool cpu = r.how == init_report::end::cpu_limit || r.cpu_seconds >= limits.cpu_seconds ||
              (r.how == init_report::end::signaled && r.value == SIGXCPU);
   if (cpu) {
@@ -204,9 +213,30 @@ std::optional<verdict> limit_verdict(const run_outcome& run, const run_limits& l
                                     number(r.cpu_seconds, "%.2f") +
                                     " s): the machine may be busy, try a lower -j"};
   }
-  if (run.output_over || (r.how == init_report::end::signaled && r.value == SIGXFSZ)) {
-    return verdict{"output-limit", "wrote more than the output limit of " +
-                                       std::to_string(limits.output_bytes) + " bytes"};
+  if (r.how == init_report::end::memory_limit) {
+    return verdict{"memory-limit",
+                   peak_of_limit(r.peak_bytes, limits) + ", its processes' memory summed"};
+  }
+  return std::nullopt;
+}
+
+// A failed run's memory verdict: where the kernel killed a process or
+// refused memory at the cgroup's limit, or, with per-process limits only,
+// where the peak came near the limit.
+std::optional<verdict> memory_verdict(const run_outcome& run, const run_limits& limits,
+                                      bool failed_status) {
+  const init_report& r = run.report;
+  long long limit = static_cast<long long>(limits.memory_mb) << 20;
+  if (limit <= 0) return std::nullopt;
+  std::string peak = peak_of_limit(r.peak_bytes, limits);
+  if (run.oom_kills > 0) {
+    return verdict{"memory-limit", peak + ", killed by the kernel at the limit"};
+  }
+  if (run.limit_hits > 0 && failed_status) {
+    return verdict{"memory-limit", peak + ", allocation refused (" + how_it_ended(r) + ")"};
+  }
+  if (run.limits == cgroup_version::none && r.peak_bytes >= limit / 4 * 3) {
+    return verdict{"memory-limit", peak + " (" + how_it_ended(r) + ")"};
   }
   return std::nullopt;
 }
@@ -215,8 +245,13 @@ std::optional<verdict> limit_verdict(const run_outcome& run, const run_limits& l
 
 verdict judge(const run_outcome& run, const expected_result& expected, const run_limits& limits,
               const std::string& program) {
-  if (!run.started) return {"not-run", run.failure};
+  // An init the kernel killed at the memory limit reports nothing.
+  if (!run.started && run.oom_kills == 0) return {"not-run", run.failure};
   const init_report& r = run.report;
+  if (!run.started) {
+    auto v = memory_verdict(run, limits, true);
+    return v ? *v : verdict{"not-run", run.failure};
+  }
   if (r.how == init_report::end::confine_failed) {
     return {"not-run", std::string("the run could not be confined: ") + step_name(r.step) + ": " +
                            std::strerror(r.value)};
@@ -230,12 +265,8 @@ verdict judge(const run_outcome& run, const expected_result& expected, const run
       run.err == expected.err) {
     return {"passed", ""};
   }
-  long long limit = static_cast<long long>(limits.memory_mb) << 20;
-  if (limit > 0 && r.peak_bytes >= limit / 4 * 3) {
-    return {"memory-limit", "peak " + megabytes(r.peak_bytes) + " reached the " +
-                                std::to_string(limits.memory_mb) + " MB limit (" + how_it_ended(r) +
-                                ")"};
-  }
+  bool failed_status = r.how == init_report::end::signaled || status != expected.status;
+  if (auto v = memory_verdict(run, limits, failed_status)) return *v;
   if (r.how == init_report::end::signaled) return {"crashed", "killed by " + signal_name(r.value)};
   if (status != expected.status) {
     return {"wrong-status", "exit status " + std::to_string(status) + ", expected " +

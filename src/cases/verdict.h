@@ -1,16 +1,19 @@
 // What a run of the checked program came to, against a case's references.
 // Verdicts, the first that matches wins: not-run (the run could not be set
-// up), cannot-run (the program could not be started), timed-out (CPU or wall
-// time), output-limit, passed (the references matched, whatever the run's
-// memory), memory-limit (a failed run whose peak came near the limit),
-// crashed (with the signal's name), wrong-status, wrong-output,
-// wrong-error-output.
+// up), cannot-run (the program could not be started), output-limit,
+// timed-out (CPU or wall time), memory-limit (per process only: the tree's
+// summed memory reached the limit), passed (the references matched,
+// whatever the run's memory), memory-limit (a failed run: the kernel killed
+// a process at the cgroup's limit, or refused memory there and the run
+// failed; per process only, its peak came near the limit), crashed (with
+// the signal's name), wrong-status, wrong-output, wrong-error-output.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "cases/box_init.h"
+#include "cases/cgroup.h"
 #include "cases/run_limits.h"
 
 namespace mxcalc_cases {
@@ -19,7 +22,10 @@ namespace mxcalc_cases {
 struct run_outcome {
   bool started = true;  // false: it could not be set up (failure says why)
   std::string failure;
-  init_report report;        // from the run's init
+  init_report report;        // from the run's init, with the cgroup's counts
+  cgroup_version limits = cgroup_version::none;  // where memory and CPU were counted
+  long oom_kills = 0;   // processes the kernel killed at the memory limit
+  long limit_hits = 0;  // times a charge met the memory limit
   bool output_over = false;  // a stream held more than the output limit
   double seconds = 0;        // wall-clock, as the checker saw it
   std::string out, err;      // each at most the output limit
