@@ -200,6 +200,16 @@ std::optional<verdict> limit_verdict(const run_outcome& run, const run_limits& l
     return verdict{"output-limit", "wrote more than the output limit of " +
                                        std::to_string(limits.output_bytes) + " bytes"};
   }
+  // A run whose memory the kernel had to end a process for broke the limit,
+  // however the rest of it ended, in time or not.
+  if (r.how == init_report::end::memory_limit) {
+    return verdict{"memory-limit",
+                   peak_of_limit(r.peak_bytes, limits) + ", its processes' memory summed"};
+  }
+  if (run.oom_kills > 0 && limits.memory_mb > 0) {
+    return verdict{"memory-limit",
+                   peak_of_limit(r.peak_bytes, limits) + ", killed by the kernel at the limit"};
+  }
   bool cpu = r.how == init_report::end::cpu_limit || r.cpu_seconds >= limits.cpu_seconds ||
              (r.how == init_report::end::signaled && r.value == SIGXCPU);
   if (cpu) {
@@ -213,10 +223,6 @@ std::optional<verdict> limit_verdict(const run_outcome& run, const run_limits& l
                                     number(r.cpu_seconds, "%.2f") +
                                     " s): the machine may be busy, try a lower -j"};
   }
-  if (r.how == init_report::end::memory_limit) {
-    return verdict{"memory-limit",
-                   peak_of_limit(r.peak_bytes, limits) + ", its processes' memory summed"};
-  }
   return std::nullopt;
 }
 
@@ -229,9 +235,6 @@ std::optional<verdict> memory_verdict(const run_outcome& run, const run_limits& 
   long long limit = static_cast<long long>(limits.memory_mb) << 20;
   if (limit <= 0) return std::nullopt;
   std::string peak = peak_of_limit(r.peak_bytes, limits);
-  if (run.oom_kills > 0) {
-    return verdict{"memory-limit", peak + ", killed by the kernel at the limit"};
-  }
   if (run.limit_hits > 0 && failed_status) {
     return verdict{"memory-limit", peak + ", allocation refused (" + how_it_ended(r) + ")"};
   }
@@ -249,7 +252,7 @@ verdict judge(const run_outcome& run, const expected_result& expected, const run
   if (!run.started && run.oom_kills == 0) return {"not-run", run.failure};
   const init_report& r = run.report;
   if (!run.started) {
-    auto v = memory_verdict(run, limits, true);
+    auto v = limit_verdict(run, limits);
     return v ? *v : verdict{"not-run", run.failure};
   }
   if (r.how == init_report::end::confine_failed) {

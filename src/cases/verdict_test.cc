@@ -44,6 +44,7 @@ TEST(Verdict, TheFirstMatchWins) {
   limits.memory_mb = 256;
   using end = init_report::end;
   const long long near = 200ll << 20;
+  const cgroup_version v1 = cgroup_version::v1, v2 = cgroup_version::v2;
   struct {
     run_outcome run;
     const char* verdict;
@@ -53,7 +54,14 @@ TEST(Verdict, TheFirstMatchWins) {
       {{.report = {end::exec_failed, EACCES}},
        "cannot-run",
        "cannot run ./solver: Permission denied"},
+      // The kernel killed the init at the memory limit: no report.
+      {{.started = false, .failure = "no report", .limits = v1, .oom_kills = 1},
+       "memory-limit",
+       "peak 0.0 MB of the 256 MB limit, killed by the kernel at the limit"},
       {{.report = {.how = end::cpu_limit, .cpu_seconds = 2.004}, .output_over = true},
+       "output-limit",
+       "wrote more than the output limit"},
+      {{.report = {.how = end::cpu_limit, .cpu_seconds = 2.004}},
        "timed-out",
        "CPU time 2.00 s reached the 2 s limit"},
       {{.report = {.how = end::signaled, .value = SIGXCPU}}, "timed-out", "CPU time 2.00 s"},
@@ -68,13 +76,36 @@ TEST(Verdict, TheFirstMatchWins) {
        "output-limit",
        "wrote more than the output limit of 16777216 bytes"},
       {{.report = {.peak_bytes = near}, .output_over = true}, "output-limit", "wrote more"},
+      // Per process, the init ended the tree at the limit.
+      {{.report = {.how = end::memory_limit, .peak_bytes = 300ll << 20}, .out = "[1]\n"},
+       "memory-limit",
+       "peak 300.0 MB of the 256 MB limit, its processes' memory summed"},
+      // A child killed at the cgroup's limit, the answer right all the same.
+      {{.report = {.peak_bytes = 256ll << 20}, .limits = v1, .oom_kills = 1, .out = "[1]\n"},
+       "memory-limit",
+       "peak 256.0 MB of the 256 MB limit, killed by the kernel at the limit"},
       {{.report = {.peak_bytes = near}, .out = "[1]\n"}, "passed", ""},
+      // Reclaim at the limit is no failure.
+      {{.report = {.peak_bytes = near}, .limits = v2, .limit_hits = 9, .out = "[1]\n"},
+       "passed",
+       ""},
+      {{.report = {.how = end::exited, .value = 1, .peak_bytes = near},
+        .limits = v2,
+        .limit_hits = 2,
+        .out = "[1]\n"},
+       "memory-limit",
+       "peak 200.0 MB of the 256 MB limit, allocation refused (exit status 1)"},
+      // Per process, a failed run near the limit is taken for one at it.
       {{.report = {.how = end::signaled, .value = SIGSEGV, .peak_bytes = near}},
        "memory-limit",
-       "peak 200.0 MB reached the 256 MB limit (killed by SIGSEGV)"},
+       "peak 200.0 MB of the 256 MB limit (killed by SIGSEGV)"},
       {{.report = {.how = end::exited, .value = 1, .peak_bytes = near}, .out = "[1]\n"},
        "memory-limit",
-       "peak 200.0 MB reached the 256 MB limit (exit status 1)"},
+       "peak 200.0 MB of the 256 MB limit (exit status 1)"},
+      // With a cgroup the kernel says what memory did: a crash is a crash.
+      {{.report = {.how = end::signaled, .value = SIGSEGV, .peak_bytes = near}, .limits = v1},
+       "crashed",
+       "killed by SIGSEGV"},
       {{.report = {.how = end::signaled, .value = SIGSEGV}}, "crashed", "killed by SIGSEGV"},
       {{.report = {.how = end::exited, .value = 100}, .out = "[2]\n"},
        "wrong-status",

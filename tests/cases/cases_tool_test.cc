@@ -136,11 +136,9 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
        " s reached the 1 s limit"},
       {"flood", {}, "output-limit", "wrote more than the output limit of 16777216 bytes", ""},
       {"allocate", {"--memory-limit", "256"}, "memory-limit", "peak 2", ""},
-      {"allocate-exit",
-       {"--memory-limit", "256"},
-       "memory-limit",
-       "peak 2",
-       "solver: out of memory\n"},
+      // Stopped at the limit before any allocation fails: by the kernel
+      // in a cgroup, else by the init's sum of the tree's memory.
+      {"allocate-exit", {"--memory-limit", "256"}, "memory-limit", "peak 2", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -305,8 +303,14 @@ TEST_F(CheckTool, WithoutBubblewrapAutoSaysSoAndOnRefuses) {
               "namespaces (a container that allows them), or pass --isolation off\n");
   }
   EXPECT_EQ(autom.status, 1) << autom.err;
-  EXPECT_EQ(autom.err,
-            "mxcalc-cases: running without the sandbox: bubblewrap (bwrap) is not installed\n");
+  // An unprivileged user has no cgroup to write in here, unless one was delegated.
+  std::string sandbox_line =
+      "mxcalc-cases: running without the sandbox: bubblewrap (bwrap) is not installed\n";
+  EXPECT_TRUE(autom.err == sandbox_line ||
+              (autom.err.rfind("mxcalc-cases: limits: per process, ", 0) == 0 &&
+               autom.err.find("\n" + sandbox_line) != std::string::npos &&
+               std::count(autom.err.begin(), autom.err.end(), '\n') == 2))
+      << autom.err;
   nlohmann::json report = nlohmann::json::parse(slurp(reports + "/r.json"));
   EXPECT_EQ(report["isolation"], "none");
   EXPECT_EQ(report["isolation_note"],
