@@ -15,7 +15,9 @@
 #if defined(__linux__)
 #include <fcntl.h>
 #include <sched.h>
+#if defined(MXCALC_HAVE_SECCOMP)
 #include <seccomp.h>
+#endif
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
@@ -44,6 +46,8 @@ void set_parent_death_signal(int sig) {
 bool forbid_new_privileges() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
+
+#if defined(MXCALC_HAVE_SECCOMP)
 
 namespace {
 
@@ -109,6 +113,16 @@ bool filter_system_calls() {
   if (failed != 0) errno = -failed;
   return failed == 0;
 }
+
+#else
+
+// Built without libseccomp: a run that needs the filter is not started.
+bool filter_system_calls() {
+  errno = ENOSYS;
+  return false;
+}
+
+#endif
 
 bool exchange_paths(const std::string& a, const std::string& b) {
 #if defined(SYS_renameat2)
