@@ -38,8 +38,11 @@ constexpr int init_bind_fd = init_memory_fd + 1;
 // few, and each socket or pipe holds kernel buffers.
 constexpr long run_open_files = 64;
 
-// The cgroup's processes beyond the program's own: bubblewrap's two and the init.
-constexpr long run_overhead_processes = 3;
+// The cgroup's processes beyond the program's own: the init, and in the box
+// bubblewrap's.
+long overhead_processes(const run_plan& plan) {
+  return plan.boxed ? 2 : 1;
+}
 
 struct run_files {
   int in = -1, out = -1, err = -1, report_read = -1, report_write = -1;
@@ -315,7 +318,7 @@ bool start_run(const run_plan& plan, const run_start& start, const std::string& 
   if (plan.cgroups.version != cgroup_version::none) {
     cgroup_limits limits{static_cast<long long>(plan.limits.memory_mb) << 20,
                          plan.limits.processes > 0
-                             ? plan.limits.processes + run_overhead_processes
+                             ? plan.limits.processes + overhead_processes(plan)
                              : 0};
     if (!make_run_cgroup(plan.cgroups, run_cgroup_name(++cgroups_made), limits, &r->cgroup,
                          error)) {
