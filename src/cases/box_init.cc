@@ -325,7 +325,8 @@ int box_init_main(const std::vector<std::string>& a) {
 
   tree_watch w;
   tree_sample before;
-  if (limits.cgroup != 0 && cgroup_sample(limits, &before)) w.cgroup_cpu_before = before.cpu_seconds;
+  if (limits.cgroup != 0 && cgroup_sample(limits, &before))
+    w.cgroup_cpu_before = before.cpu_seconds;
   int exec_error[2];
   if (pipe(exec_error) != 0 || fcntl(exec_error[0], F_SETFD, FD_CLOEXEC) != 0 ||
       fcntl(exec_error[1], F_SETFD, FD_CLOEXEC) != 0) {
@@ -376,7 +377,8 @@ int box_init_main(const std::vector<std::string>& a) {
 #if defined(__APPLE__)
     r.peak_bytes = std::max<long long>(r.peak_bytes, usage.ru_maxrss);
 #else
-    r.peak_bytes = std::max<long long>(r.peak_bytes, static_cast<long long>(usage.ru_maxrss) * 1024);
+    r.peak_bytes =
+        std::max<long long>(r.peak_bytes, static_cast<long long>(usage.ru_maxrss) * 1024);
 #endif
   }
   report(r);

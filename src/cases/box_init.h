@@ -28,17 +28,17 @@ inline constexpr int init_cpu_fd = 4;     // with a cgroup
 inline constexpr int init_memory_fd = 5;  // with a cgroup
 
 struct init_limits {
-  double cpu_seconds = 10;     // of the whole tree
-  double wall_seconds = 30;    // from the program's start
-  long long memory_bytes = 0;  // each process's address space; 0: no limit
+  double cpu_seconds = 10;          // of the whole tree
+  double wall_seconds = 30;         // from the program's start
+  long long memory_bytes = 0;       // each process's address space; 0: no limit
   long long tree_memory_bytes = 0;  // the tree's resident memory, summed at each poll; 0: none
-  long long file_bytes = 0;    // each file a process writes; 0: no limit
-  long processes = 64;         // 0: no limit
-  long open_files = 0;         // each process's descriptors; 0: as inherited
-  int cgroup = 0;              // 1 or 2: the version whose usage files are on 4 and 5
-  long uid = 0;                // the program's user and group; 0: the init's
-  bool in_box = false;         // PID 1 of a namespace: kill(-1) ends the rest
-  bool probe = false;          // only start the program, end it at once
+  long long file_bytes = 0;         // each file a process writes; 0: no limit
+  long processes = 64;              // 0: no limit
+  long open_files = 0;              // each process's descriptors; 0: as inherited
+  int cgroup = 0;                   // 1 or 2: the version whose usage files are on 4 and 5
+  long uid = 0;                     // the program's user and group; 0: the init's
+  bool in_box = false;              // PID 1 of a namespace: kill(-1) ends the rest
+  bool probe = false;               // only start the program, end it at once
 };
 
 // How a run ended, as the init reports it.

@@ -84,7 +84,13 @@ bool write_setting(const std::string& dir, const char* file, const std::string& 
   std::string path = dir + "/" + file;
   int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0 && optional && errno == ENOENT) return true;
-  bool ok = fd >= 0 && write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
+  // A memory limit's write gives up with EINTR when a signal (SIGCHLD of an
+  // earlier run) arrives while it reclaims.
+  ssize_t n = -1;
+  do {
+    n = fd >= 0 ? write(fd, value.data(), value.size()) : -1;
+  } while (n < 0 && errno == EINTR);
+  bool ok = n == static_cast<ssize_t>(value.size());
   int saved = errno;
   if (fd >= 0) close(fd);
   if (!ok) *error = "cannot write " + value + " to " + path + ": " + std::strerror(saved);
@@ -191,9 +197,8 @@ std::string own_cgroup_folder(const std::string& controller, const std::string& 
     std::vector<std::string> before = split(line.substr(0, dash), ' ');
     std::vector<std::string> after = split(line.substr(dash + 3), ' ');
     if (before.size() < 5 || after.size() < 3) continue;
-    bool match = controller.empty()
-                     ? after[0] == "cgroup2"
-                     : after[0] == "cgroup" && listed(after[2], controller, ',');
+    bool match = controller.empty() ? after[0] == "cgroup2"
+                                    : after[0] == "cgroup" && listed(after[2], controller, ',');
     if (!match) continue;
     std::string root = unescaped(before[3]), point = unescaped(before[4]);
     if (root == "/") return own == "/" ? point : point + own;
@@ -337,7 +342,11 @@ bool make_run_cgroup(const cgroup_place& place, const std::string& name,
 
 bool join_run_cgroup(const run_cgroup& group) {
   for (int fd : group.procs) {
-    if (write(fd, "0", 1) != 1) return false;
+    ssize_t n;
+    do {
+      n = write(fd, "0", 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) return false;
   }
   return true;
 }
@@ -373,7 +382,8 @@ bool read_cgroup_usage(const run_cgroup& group, cgroup_usage* usage) {
   const std::string& memory = group.dirs[0];
   bool v2 = group.version == cgroup_version::v2;
   std::string cpu = v2 ? memory + "/cpu.stat" : group.dirs.back() + "/cpuacct.usage";
-  if (!read_small_file(cpu, &text) || !parse_cpu_seconds(group.version, text, &usage->cpu_seconds)) {
+  if (!read_small_file(cpu, &text) ||
+      !parse_cpu_seconds(group.version, text, &usage->cpu_seconds)) {
     return false;
   }
   if (v2) {

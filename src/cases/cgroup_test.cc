@@ -100,15 +100,14 @@ TEST(Cgroup, TakesAVersion2FolderOnlyWhereItsChildrenGetMemoryAndPids) {
 
 TEST(Cgroup, Version2LimitsAreWrittenAndItsCountsRead) {
   fake_folder f;
-  for (const char* file : {"memory.max", "memory.swap.max", "pids.max", "cgroup.procs",
-                           "cpu.stat", "memory.current"}) {
+  for (const char* file : {"memory.max", "memory.swap.max", "pids.max", "cgroup.procs", "cpu.stat",
+                           "memory.current"}) {
     f.put(file, "");
   }
   run_cgroup group;
   group.dirs = {f.path};
   std::string error;
-  ASSERT_TRUE(configure_run_cgroup(cgroup_version::v2, {256ll << 20, 67}, &group, &error))
-      << error;
+  ASSERT_TRUE(configure_run_cgroup(cgroup_version::v2, {256ll << 20, 67}, &group, &error)) << error;
   EXPECT_EQ(slurp(f.path + "/memory.max"), "268435456");
   EXPECT_EQ(slurp(f.path + "/memory.swap.max"), "0");
   EXPECT_EQ(slurp(f.path + "/pids.max"), "67");

@@ -220,8 +220,13 @@ int check_command(const args& a) {
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   out.summary(reports, wall);
-  report_header header{o.dir, plan.boxed ? "sandbox" : "none", note,
-                       limits_name(plan.cgroups.version), setup.limits_note, o.parallel, wall};
+  report_header header{o.dir,
+                       plan.boxed ? "sandbox" : "none",
+                       note,
+                       limits_name(plan.cgroups.version),
+                       setup.limits_note,
+                       o.parallel,
+                       wall};
   for (const auto& r : o.reports) {
     if (!replace_file(r.path, report_text(r, header, reports))) {
       return setup_error("check: cannot write " + r.path + ": " + std::strerror(errno) +

@@ -97,8 +97,8 @@ std::string html_report(const report_header& header, const std::vector<case_repo
           " failed, score " + std::to_string(score_percent(cases)) + " %; CPU " +
           printed("%.2f", cpu) + " s, wall " + printed("%.2f", header.wall_seconds) +
           " s; isolation: " + html(header.isolation) +
-          (header.note.empty() ? "" : " (" + html(header.note) + ")") + "; limits: " +
-          html(header.limits) +
+          (header.note.empty() ? "" : " (" + html(header.note) + ")") +
+          "; limits: " + html(header.limits) +
           (header.limits_note.empty() ? "" : " (" + html(header.limits_note) + ")") + "</p>\n";
   page += bar(cases) + table(cases);
   for (const auto& c : cases) {

@@ -11,8 +11,8 @@ namespace mxcalc_cases {
 
 struct process_info {
   pid_t pid = 0, parent = 0;
-  double cpu_seconds = 0;  // its own and that of the children it waited for
-  double own_cpu_seconds = 0;        // its own alone
+  double cpu_seconds = 0;              // its own and that of the children it waited for
+  double own_cpu_seconds = 0;          // its own alone
   unsigned long long start_ticks = 0;  // when it started: with pid, which process it is
   long long resident_bytes = 0;
   bool zombie = false;  // ended, not yet reaped

@@ -26,8 +26,8 @@ struct case_report {
 // What the whole check was.
 struct report_header {
   std::string set;
-  std::string isolation;  // "sandbox" or "none"
-  std::string note;       // why not the sandbox, or empty
+  std::string isolation;               // "sandbox" or "none"
+  std::string note;                    // why not the sandbox, or empty
   std::string limits = "per process";  // "cgroup v2", "cgroup v1" or "per process"
   std::string limits_note;             // per process: why, or empty
   int parallel = 1;

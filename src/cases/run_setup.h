@@ -50,7 +50,7 @@ struct run_setup {
   scratch_dir scratch;
   held_fds held;
   ipc_snapshot ipc;
-  std::string note;  // why the runs are not in the sandbox, or empty
+  std::string note;         // why the runs are not in the sandbox, or empty
   std::string limits_note;  // why the limits are per process, or empty
 };
 

@@ -208,8 +208,8 @@ run_start run_start_of(const run_plan& plan, bool probe) {
   bool joined = join_run_cgroup(r.cgroup);
   int saved = errno;
   const run_files& f = r.files;
-  std::vector<int> fds{f.in, f.out_write, f.err_write, f.report_write, r.cgroup.cpu,
-                       r.cgroup.memory};
+  std::vector<int> fds{f.in,           f.out_write,  f.err_write,
+                       f.report_write, r.cgroup.cpu, r.cgroup.memory};
   if (plan.boxed) fds.push_back(plan.box.init_fd);
   place_descriptors(fds);
   if (!joined) {
@@ -316,10 +316,9 @@ bool start_run(const run_plan& plan, const run_start& start, const std::string& 
     }
   }
   if (plan.cgroups.version != cgroup_version::none) {
-    cgroup_limits limits{static_cast<long long>(plan.limits.memory_mb) << 20,
-                         plan.limits.processes > 0
-                             ? plan.limits.processes + overhead_processes(plan)
-                             : 0};
+    cgroup_limits limits{
+        static_cast<long long>(plan.limits.memory_mb) << 20,
+        plan.limits.processes > 0 ? plan.limits.processes + overhead_processes(plan) : 0};
     if (!make_run_cgroup(plan.cgroups, run_cgroup_name(++cgroups_made), limits, &r->cgroup,
                          error)) {
       r->files.close_all();

@@ -34,10 +34,10 @@ struct run_plan {
   run_limits limits;
   std::string scratch;  // a private folder for the runs' files
   bool boxed = false;
-  box_plan box;         // when boxed
-  uid_t first_uid = 0;  // as root: slot k runs as first_uid + k; 0: as we are
+  box_plan box;          // when boxed
+  uid_t first_uid = 0;   // as root: slot k runs as first_uid + k; 0: as we are
   cgroup_place cgroups;  // where each run's cgroup goes; none: per-process limits
-  int janitor = -1;     // janitor.h; -1: none
+  int janitor = -1;      // janitor.h; -1: none
 };
 
 // Runs the plan on every input, at most `parallel` at once, and calls done

@@ -66,7 +66,7 @@ bool add_rules(scmp_filter_ctx filter) {
   // see: shared and anonymous files, message queues, io_uring's rings,
   // keys, userfaultfd's and perf's buffers, BPF maps, namespaces.
   static const char* const refused[] = {
-      "memfd_create",  "shmget", "msgget",          "io_uring_setup", "io_uring_enter",
+      "memfd_create",      "shmget",  "msgget",      "io_uring_setup", "io_uring_enter",
       "io_uring_register", "add_key", "request_key", "keyctl",         "userfaultfd",
       "perf_event_open",   "bpf",     "unshare",     "setns",
   };
@@ -94,7 +94,8 @@ bool add_rules(scmp_filter_ctx filter) {
     }
   }
   int clone3 = seccomp_syscall_resolve_name("clone3");
-  return clone3 == __NR_SCMP_ERROR || seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) == 0;
+  return clone3 == __NR_SCMP_ERROR ||
+         seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) == 0;
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ namespace mxcalc_cases {
 struct run_outcome {
   bool started = true;  // false: it could not be set up (failure says why)
   std::string failure;
-  init_report report;        // from the run's init, with the cgroup's counts
+  init_report report;                            // from the run's init, with the cgroup's counts
   cgroup_version limits = cgroup_version::none;  // where memory and CPU were counted
-  long oom_kills = 0;   // processes the kernel killed at the memory limit
-  long limit_hits = 0;  // times a charge met the memory limit
-  bool output_over = false;  // a stream held more than the output limit
-  double seconds = 0;        // wall-clock, as the checker saw it
-  std::string out, err;      // each at most the output limit
+  long oom_kills = 0;                            // processes the kernel killed at the memory limit
+  long limit_hits = 0;                           // times a charge met the memory limit
+  bool output_over = false;                      // a stream held more than the output limit
+  double seconds = 0;                            // wall-clock, as the checker saw it
+  std::string out, err;                          // each at most the output limit
 };
 
 struct expected_result {

@@ -51,9 +51,7 @@ struct limits_row {
 };
 
 const limits_row rows[] = {
-    {"children",
-     {"memory-limit", "peak 2", ""},
-     {"memory-limit", "peak ", ""}},
+    {"children", {"memory-limit", "peak 2", ""}, {"memory-limit", "peak ", ""}},
     // Per process the kernel bounds them by each process's descriptors
     // and the machine's socket buffer size only: no row.
     {"sockets", {"memory-limit", "peak 2", ""}, {""}},
@@ -100,8 +98,8 @@ bool has_bwrap() {
   return system("command -v bwrap >/dev/null 2>&1") == 0;
 }
 
-// The cgroups that a check whose process is gone left in place.
-std::vector<std::string> left_cgroups(const cgroup_place& place, pid_t maker = 0) {
+// The cgroups in place that the check of process maker made and left.
+std::vector<std::string> left_cgroups(const cgroup_place& place, pid_t maker) {
   std::vector<std::string> left;
   for (const std::string& dir : {place.v2, place.memory, place.pids, place.cpuacct}) {
     std::error_code error;
@@ -110,9 +108,10 @@ std::vector<std::string> left_cgroups(const cgroup_place& place, pid_t maker = 0
       std::string name = entry.path().filename().string();
       unsigned long long ns = 0, n = 0;
       long pid = 0;
-      if (std::sscanf(name.c_str(), "mxcalc-cases-%llu-%ld-%llu", &ns, &pid, &n) != 3) continue;
-      bool gone = kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-      if (maker != 0 ? pid == maker : gone) left.push_back(entry.path().string());
+      if (std::sscanf(name.c_str(), "mxcalc-cases-%llu-%ld-%llu", &ns, &pid, &n) == 3 &&
+          pid == maker) {
+        left.push_back(entry.path().string());
+      }
     }
   }
   return left;
@@ -131,25 +130,22 @@ struct Limits : ::testing::TestWithParam<param> {
     root = name;
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     for (const char* dir : {"/bin", "/answer"}) fs::create_directory(root + dir);
-    for (const std::string& from : {std::string(MXCALC_CASES_BINARY), std::string(MXCALC_CASES_INIT),
-                                   std::string(MXCALC_HOSTILE_DIR) + "/greedy"}) {
+    for (const std::string& from :
+         {std::string(MXCALC_CASES_BINARY), std::string(MXCALC_CASES_INIT),
+          std::string(MXCALC_HOSTILE_DIR) + "/greedy"}) {
       fs::copy_file(from, root + "/bin/" + fs::path(from).filename().string());
     }
-    ASSERT_EQ(mxcalc_test::run_binary(bin("mxcalc-cases"),
-                                      {"mxcalc-cases", "make", "--seed", "5", "--invalid", "0",
-                                       root + "/set", "1"},
-                                      "")
+    ASSERT_EQ(mxcalc_test::run_binary(
+                  bin("mxcalc-cases"),
+                  {"mxcalc-cases", "make", "--seed", "5", "--invalid", "0", root + "/set", "1"}, "")
                   .status,
               0);
     // The reference, where a program may read it: a fair one prints it.
     fs::copy_file(root + "/set/001.out", root + "/answer/001.out");
+    // Open to a run's own uid: folders and programs 0755, the rest 0644.
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      fs::permissions(entry.path(), fs::perms::group_read | fs::perms::others_read |
-                                        (entry.is_directory() || entry.path().parent_path() ==
-                                                                     root + "/bin"
-                                             ? fs::perms::group_exec | fs::perms::others_exec
-                                             : fs::perms::none),
-                      fs::perm_options::add);
+      bool enterable = entry.is_directory() || entry.path().parent_path() == root + "/bin";
+      fs::permissions(entry.path(), enterable ? fs::perms(0755) : fs::perms(0644));
     }
     if (GetParam().other_user) {
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -171,10 +167,10 @@ struct Limits : ::testing::TestWithParam<param> {
       std::string id = std::to_string(test_user);
       argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
     }
-    argv.insert(argv.end(), {bin("mxcalc-cases"), "check", "-q", "--memory-limit", "256",
-                             "--report", "json:" + root + "/report.json", "--isolation",
-                             GetParam().boxed ? "on" : "off", "--cgroup",
-                             GetParam().cgroup_off ? "off" : "auto"});
+    argv.insert(argv.end(),
+                {bin("mxcalc-cases"), "check", "-q", "--memory-limit", "256", "--report",
+                 "json:" + root + "/report.json", "--isolation", GetParam().boxed ? "on" : "off",
+                 "--cgroup", GetParam().cgroup_off ? "off" : "auto"});
     argv.insert(argv.end(), row.options.begin(), row.options.end());
     argv.insert(argv.end(), {root + "/set", "--", bin("greedy"), row.mode});
     if (std::string(row.mode) == "touch") argv.push_back("230");
@@ -195,9 +191,14 @@ TEST_P(Limits, EachRowHasItsVerdict) {
     const outcome& want = with_cgroup() ? row.cgroup : row.per_process;
     if (want.verdict[0] == '\0') continue;
     std::vector<std::string> argv = check_command(row);
-    mxcalc_test::process_result r = mxcalc_test::run_binary(argv[0], argv, "");
+    // Its process ID names its cgroups (setpriv executes the tool in its place).
+    int output = mxcalc_test::temp_input_file();
+    pid_t checker = mxcalc_test::start_binary(argv[0], argv, {-1, output, output});
+    mxcalc_test::wait_binary(checker);
+    std::string said = mxcalc_test::read_all(output);
+    close(output);
     std::string text;
-    ASSERT_TRUE(read_file(root + "/report.json", &text)) << r.err;
+    ASSERT_TRUE(read_file(root + "/report.json", &text)) << said;
     nlohmann::json report = nlohmann::json::parse(text);
     EXPECT_EQ(report["limits"], with_cgroup() ? limits_name(place.version) : "per process");
     const nlohmann::json& c = report["cases"][0];
@@ -218,7 +219,7 @@ TEST_P(Limits, EachRowHasItsVerdict) {
       double peak = c["peak_memory"].get<double>() / (1 << 20);
       EXPECT_NEAR(peak, 230, 23) << "the peak is what the program used";
     }
-    EXPECT_EQ(left_cgroups(place), std::vector<std::string>{});
+    EXPECT_EQ(left_cgroups(place, checker), std::vector<std::string>{});
   }
 }
 

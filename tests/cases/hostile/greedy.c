@@ -131,11 +131,11 @@ static int io_uring(void) {
     if (fd < 0 && i == 0) refused("io_uring_setup");
     if (fd < 0) break;
     size_t size = params.sq_off.array + params.sq_entries * sizeof(unsigned);
-    void* ring = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd,
-                      IORING_OFF_SQ_RING);
+    void* ring =
+        mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQ_RING);
     size_t sqes = params.sq_entries * sizeof(struct io_uring_sqe);
-    void* entries = mmap(NULL, sqes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd,
-                         IORING_OFF_SQES);
+    void* entries =
+        mmap(NULL, sqes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQES);
     if (ring == MAP_FAILED || entries == MAP_FAILED) break;
     held += (long)(size + sqes);
   }
