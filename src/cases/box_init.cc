@@ -43,10 +43,12 @@ double seconds(const timeval& t) {
 // In the program's process, between fork and exec. A failed step is
 // written to exec_error_fd (the step, then errno) and the program never runs.
 [[noreturn]] void start_program(const init_limits& limits, const std::string& program,
-                                const std::vector<std::string>& argv, int exec_error_fd) {
+                                const std::vector<std::string>& argv, const call_filter* filter,
+                                int exec_error_fd) {
   // Nothing is allocated once the limits are set: the address-space limit
   // holds for the program, not for this process's allocator.
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   sigset_t none;
@@ -61,7 +63,7 @@ double seconds(const timeval& t) {
   c.processes = limits.processes;
   c.open_files = limits.open_files;
   c.uid = limits.uid;
-  c.filter = limits.in_box;
+  c.filter = filter;
   int failure[2] = {static_cast<int>(confine(c)), 0};
   if (failure[0] == static_cast<int>(confine_step::none)) {
     execv(program.c_str(), args.data());
@@ -194,7 +196,7 @@ init_report watch(const init_limits& limits, pid_t program, tree_watch* w) {
       r.how = init_report::end::wall_limit;
       return r;
     }
-    timespec wait{0, 10 * 1000 * 1000};
+    timespec wait{0, 10L * 1000 * 1000};
     sigtimedwait(&child, nullptr, &wait);
   }
 }
@@ -248,6 +250,38 @@ bool parse_limits(const std::vector<std::string>& a, init_limits* limits, size_t
 void report(const init_report& r) {
   std::string line = report_line(r);
   (void)!write(init_report_fd, line.data(), line.size());
+}
+
+// Starts the program and watches it to its end (a probe: ends it at once);
+// false where it could not be forked.
+bool start_and_watch(const init_limits& limits, const std::string& program,
+                     const std::vector<std::string>& argv, const call_filter* filter, tree_watch* w,
+                     init_report* r) {
+  int exec_error[2];
+  if (pipe(exec_error) != 0 || fcntl(exec_error[0], F_SETFD, FD_CLOEXEC) != 0 ||
+      fcntl(exec_error[1], F_SETFD, FD_CLOEXEC) != 0) {
+    return false;
+  }
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) start_program(limits, program, argv, filter, exec_error[1]);
+  close(exec_error[1]);
+  int failure[2] = {};
+  ssize_t got;
+  do {
+    got = read(exec_error[0], failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(exec_error[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    auto step = static_cast<confine_step>(failure[0]);
+    r->how = step == confine_step::exec ? init_report::end::exec_failed
+                                        : init_report::end::confine_failed;
+    r->step = step;
+    r->value = failure[1];
+  } else if (!limits.probe) {
+    *r = watch(limits, pid, w);
+  }
+  return true;
 }
 
 }  // namespace
@@ -304,7 +338,7 @@ int box_init_main(const std::vector<std::string>& a) {
   init_limits limits;
   size_t rest = 0;
   if (!parse_limits(a, &limits, &rest)) return 2;
-  const std::string program = a[rest];
+  const std::string& program = a[rest];
   std::vector<std::string> argv(a.begin() + static_cast<long>(rest) + 1, a.end());
   if (argv.empty()) argv.push_back(program);
 
@@ -327,31 +361,15 @@ int box_init_main(const std::vector<std::string>& a) {
   tree_sample before;
   if (limits.cgroup != 0 && cgroup_sample(limits, &before))
     w.cgroup_cpu_before = before.cpu_seconds;
-  int exec_error[2];
-  if (pipe(exec_error) != 0 || fcntl(exec_error[0], F_SETFD, FD_CLOEXEC) != 0 ||
-      fcntl(exec_error[1], F_SETFD, FD_CLOEXEC) != 0) {
-    return 2;
-  }
-  pid_t pid = fork();
-  if (pid < 0) return 2;
-  if (pid == 0) start_program(limits, program, argv, exec_error[1]);
-  close(exec_error[1]);
-  int failure[2] = {};
-  ssize_t got;
-  do {
-    got = read(exec_error[0], failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  close(exec_error[0]);
-
+  // Compiled here: the program's process must not allocate.
+  call_filter filter;
   init_report r;
-  if (got == static_cast<ssize_t>(sizeof failure)) {
-    auto step = static_cast<confine_step>(failure[0]);
-    r.how = step == confine_step::exec ? init_report::end::exec_failed
-                                       : init_report::end::confine_failed;
-    r.step = step;
-    r.value = failure[1];
-  } else if (!limits.probe) {
-    r = watch(limits, pid, &w);
+  if (limits.in_box && !compile_call_filter(&filter)) {
+    r.how = init_report::end::confine_failed;
+    r.step = confine_step::seccomp;
+    r.value = errno;
+  } else if (!start_and_watch(limits, program, argv, limits.in_box ? &filter : nullptr, &w, &r)) {
+    return 2;
   }
   // Reap until nothing is left; a process forked while the rest were killed
   // is killed in the next round.
@@ -363,7 +381,7 @@ int box_init_main(const std::vector<std::string>& a) {
     // ancestor: with no child left, nothing is left.
     if (reaped < 0 && errno == ECHILD) break;
     end_tree(limits);
-    timespec pause{0, 1000 * 1000};
+    timespec pause{0, 1000L * 1000};
     nanosleep(&pause, nullptr);
   }
   if (!limits.in_box && limits.uid > 0) remove_ipc_objects_of(static_cast<uid_t>(limits.uid));

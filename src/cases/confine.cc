@@ -198,7 +198,7 @@ confine_step confine(const confinement& c) {
   if (!own_keyring()) return confine_step::keyring;
   if (!drop_capabilities(privileged)) return confine_step::capabilities;
   if (!forbid_new_privileges()) return confine_step::no_new_privs;
-  if (c.filter && !filter_system_calls()) return confine_step::seccomp;
+  if (c.filter != nullptr && !install_call_filter(*c.filter)) return confine_step::seccomp;
   return confine_step::none;
 }
 

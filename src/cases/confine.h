@@ -4,6 +4,8 @@
 // checked; the first that fails is named, and the program is not started.
 #pragma once
 
+#include "cases/system_calls.h"
+
 namespace mxcalc_cases {
 
 enum class confine_step {
@@ -29,9 +31,9 @@ struct confinement {
   long long memory_bytes = 0;  // 0: no limit
   long long file_bytes = 0;
   long processes = 0;
-  long open_files = 0;  // RLIMIT_NOFILE; 0: as inherited
-  long uid = 0;         // the run's user and group; 0: as the init is
-  bool filter = false;  // install the system-call filter
+  long open_files = 0;                  // RLIMIT_NOFILE; 0: as inherited
+  long uid = 0;                         // the run's user and group; 0: as the init is
+  const call_filter* filter = nullptr;  // installed last; nullptr: none
 };
 
 // Applies c to the calling process in order; returns the first step that

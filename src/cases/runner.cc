@@ -138,6 +138,7 @@ bool open_files(const run_plan& plan, const std::string& input, run_files* f, st
 // all others close.
 void place_descriptors(const std::vector<int>& sources) {
   std::vector<int> high;
+  high.reserve(sources.size());
   for (int fd : sources) high.push_back(fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 256));
   for (size_t i = 0; i < high.size(); ++i) {
     if (high[i] >= 0) {
@@ -220,6 +221,7 @@ run_start run_start_of(const run_plan& plan, bool probe) {
   }
   if (!plan.boxed && chdir(workdir.c_str()) != 0) _exit(126);
   std::vector<char*> args;
+  args.reserve(command.size() + 1);
   for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   execv(args[0], args.data());

@@ -14,6 +14,8 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #if defined(MXCALC_HAVE_SECCOMP)
 #include <seccomp.h>
@@ -100,7 +102,7 @@ bool add_rules(scmp_filter_ctx filter) {
 
 }  // namespace
 
-bool filter_system_calls() {
+bool compile_call_filter(call_filter* compiled) {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
   if (filter == nullptr) {
     errno = ENOMEM;
@@ -109,16 +111,45 @@ bool filter_system_calls() {
   // The calls of another architecture (x32's too) are unknown here.
   int failed = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS));
   if (failed == 0 && !add_rules(filter)) failed = -EINVAL;
-  if (failed == 0) failed = seccomp_load(filter);
+  // libseccomp 2.5 exports to a descriptor only: through a pipe, which
+  // holds the few hundred bytes.
+  int ends[2] = {-1, -1};
+  if (failed == 0 && pipe(ends) != 0) failed = -errno;
+  if (failed == 0) failed = seccomp_export_bpf(filter, ends[1]);
   seccomp_release(filter);
+  if (ends[1] >= 0) close(ends[1]);
+  compiled->program.clear();
+  unsigned char block[4096];
+  for (ssize_t n; failed == 0 && (n = read(ends[0], block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = -errno;
+    if (n > 0) compiled->program.insert(compiled->program.end(), block, block + n);
+  }
+  if (ends[0] >= 0) close(ends[0]);
+  if (failed == 0 &&
+      (compiled->program.empty() || compiled->program.size() % sizeof(sock_filter))) {
+    failed = -EINVAL;
+  }
   if (failed != 0) errno = -failed;
   return failed == 0;
+}
+
+bool install_call_filter(const call_filter& filter) {
+  sock_fprog program{
+      static_cast<unsigned short>(filter.program.size() / sizeof(sock_filter)),
+      reinterpret_cast<sock_filter*>(const_cast<unsigned char*>(filter.program.data()))};
+  return forbid_new_privileges() && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 #else
 
 // Built without libseccomp: a run that needs the filter is not started.
-bool filter_system_calls() {
+bool compile_call_filter(call_filter*) {
+  errno = ENOSYS;
+  return false;
+}
+
+bool install_call_filter(const call_filter&) {
   errno = ENOSYS;
   return false;
 }
@@ -162,7 +193,12 @@ bool forbid_new_privileges() {
   return true;
 }
 
-bool filter_system_calls() {
+bool compile_call_filter(call_filter* filter) {
+  filter->program.clear();
+  return true;
+}
+
+bool install_call_filter(const call_filter&) {
   return true;
 }
 
