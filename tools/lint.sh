@@ -1,7 +1,8 @@
 #!/bin/sh
 # The tree's form, as CI checks it: every C and C++ file as the repository's
 # .clang-format writes it, and every tracked text file without trailing
-# blanks, ending in one newline.
+# blanks, ending in one newline; and the case tool's includes pointing down
+# its rooms (tools/rooms.sh).
 set -eu
 cd "$(dirname "$0")/.."
 git ls-files '*.cc' '*.h' '*.c' | xargs clang-format --dry-run -Werror
@@ -17,5 +18,6 @@ for file in $(git ls-files | grep -v -e '^fuzz/corpus/' -e '\.gz$' -e '\.png$');
     status=1
   fi
 done
+sh tools/rooms.sh >/dev/null || { sh tools/rooms.sh; status=1; }
 [ "$status" = 0 ] && echo "lint: the tree is clean"
 exit "$status"

@@ -15,10 +15,10 @@
 #include <set>
 #include <thread>
 
-#include "cases/case_set.h"
-#include "cases/commands.h"
-#include "cases/set_files.h"
-#include "cases/verdict.h"
+#include "cases/check/verdict.h"
+#include "cases/cli/commands.h"
+#include "cases/set/case_set.h"
+#include "cases/set/set_files.h"
 #include "run_binary.h"
 
 using namespace mxcalc_cases;

@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "cases/cgroup.h"
-#include "cases/set_files.h"
+#include "cases/box/cgroup.h"
+#include "cases/set/set_files.h"
 #include "run_binary.h"
 
 using namespace mxcalc_cases;

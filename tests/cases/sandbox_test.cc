@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "cases/set_files.h"
+#include "cases/set/set_files.h"
 #include "run_binary.h"
 
 using namespace mxcalc_cases;

@@ -15,10 +15,10 @@
 #include <map>
 #include <sstream>
 
-#include "cases/check_options.h"
-#include "cases/run_setup.h"
-#include "cases/runner.h"
-#include "cases/set_files.h"
+#include "cases/box/run_setup.h"
+#include "cases/box/runner.h"
+#include "cases/cli/check_options.h"
+#include "cases/set/set_files.h"
 #include "run_binary.h"
 
 using namespace mxcalc_cases;
@@ -156,7 +156,8 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     if (parse_check(a, &o) != 0) return say("bad options");
     o.init = at("bin/mxcalc-cases-init");
     run_setup setup;
-    if (prepare_runs(o, o.dir, 1 << 20, &setup) != 0) return say("no setup");
+    std::string error;
+    if (!prepare_runs(o, o.dir, 1 << 20, &setup, &error)) return say("no setup: " + error);
     volatile std::sig_atomic_t stop = 0;
     std::string got;
     run_jobs(

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cases/case_set.h"
-#include "cases/instance_model.h"
-#include "cases/set_files.h"
+#include "cases/set/case_set.h"
+#include "cases/set/set_files.h"
+#include "cases/shrink/instance_model.h"
 #include "run_binary.h"
 
 using namespace mxcalc_cases;

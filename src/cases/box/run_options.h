@@ -1,0 +1,26 @@
+// What every command that runs the program takes from its command line:
+// the limits, the isolation, where the limits are counted, what the box
+// shows and hides, and the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cases/box/run_limits.h"
+
+namespace mxcalc_cases {
+
+enum class isolation_mode { automatic, on, off };
+
+struct run_options {
+  std::string command = "check";  // for messages
+  run_limits limits;
+  isolation_mode isolation = isolation_mode::automatic;
+  std::string cgroup;               // --cgroup: "" (auto), "off", or a cgroup v2 folder
+  std::vector<std::string> allow;   // folders the box shows besides the program's
+  std::vector<std::string> hidden;  // files it never shows (the set's folder, the reports)
+  std::string init;                 // the runs' init; empty: the one installed with this program
+  std::vector<std::string> program;
+};
+
+}  // namespace mxcalc_cases

@@ -1,0 +1,116 @@
+// What a run comes to: the verdict that wins, and the init's report read back.
+#include "cases/check/verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "cases/box/box_init.h"
+#include "cases/box/run_limits.h"
+
+using namespace mxcalc_cases;
+
+namespace {
+
+TEST(Verdict, TheFirstMatchWins) {
+  expected_result want{0, "[1]\n", ""};
+  run_limits limits;
+  limits.cpu_seconds = 2;
+  limits.memory_mb = 256;
+  using end = init_report::end;
+  const long long near = 200ll << 20;
+  const cgroup_version v1 = cgroup_version::v1, v2 = cgroup_version::v2;
+  struct {
+    run_outcome run;
+    const char* verdict;
+    const char* message;
+  } cases[] = {
+      {{.started = false, .failure = "bwrap: no"}, "not-run", "bwrap: no"},
+      {{.report = {end::exec_failed, EACCES}},
+       "cannot-run",
+       "cannot run ./solver: Permission denied"},
+      // The kernel killed the init at the memory limit: no report.
+      {{.started = false, .failure = "no report", .limits = v1, .oom_kills = 1},
+       "memory-limit",
+       "peak 0.0 MB of the 256 MB limit, killed by the kernel at the limit"},
+      {{.report = {.how = end::cpu_limit, .cpu_seconds = 2.004}, .output_over = true},
+       "output-limit",
+       "wrote more than the output limit"},
+      {{.report = {.how = end::cpu_limit, .cpu_seconds = 2.004}},
+       "timed-out",
+       "CPU time 2.00 s reached the 2 s limit"},
+      {{.report = {.how = end::signaled, .value = SIGXCPU}}, "timed-out", "CPU time 2.00 s"},
+      {{.report = {.how = end::exited, .cpu_seconds = 2.5}, .out = "[1]\n"},
+       "timed-out",
+       "CPU time 2.50 s"},
+      {{.report = {.how = end::wall_limit, .cpu_seconds = 0.8, .wall_seconds = 6.01}},
+       "timed-out",
+       "wall time 6.0 s reached the 6 s limit (CPU 0.80 s): the machine may be busy, try a lower "
+       "-j"},
+      {{.report = {.how = end::signaled, .value = SIGXFSZ}},
+       "output-limit",
+       "wrote more than the output limit of 16777216 bytes"},
+      {{.report = {.peak_bytes = near}, .output_over = true}, "output-limit", "wrote more"},
+      // Per process, the init ended the tree at the limit.
+      {{.report = {.how = end::memory_limit, .peak_bytes = 300ll << 20}, .out = "[1]\n"},
+       "memory-limit",
+       "peak 300.0 MB of the 256 MB limit, its processes' memory summed"},
+      // A child killed at the cgroup's limit, the answer right all the same.
+      {{.report = {.peak_bytes = 256ll << 20}, .limits = v1, .oom_kills = 1, .out = "[1]\n"},
+       "memory-limit",
+       "peak 256.0 MB of the 256 MB limit, killed by the kernel at the limit"},
+      {{.report = {.peak_bytes = near}, .out = "[1]\n"}, "passed", ""},
+      // Reclaim at the limit is no failure.
+      {{.report = {.peak_bytes = near}, .limits = v2, .limit_hits = 9, .out = "[1]\n"},
+       "passed",
+       ""},
+      {{.report = {.how = end::exited, .value = 1, .peak_bytes = near},
+        .limits = v2,
+        .limit_hits = 2,
+        .out = "[1]\n"},
+       "memory-limit",
+       "peak 200.0 MB of the 256 MB limit, allocation refused (exit status 1)"},
+      // Per process, a failed run near the limit is taken for one at it.
+      {{.report = {.how = end::signaled, .value = SIGSEGV, .peak_bytes = near}},
+       "memory-limit",
+       "peak 200.0 MB of the 256 MB limit (killed by SIGSEGV)"},
+      {{.report = {.how = end::exited, .value = 1, .peak_bytes = near}, .out = "[1]\n"},
+       "memory-limit",
+       "peak 200.0 MB of the 256 MB limit (exit status 1)"},
+      // With a cgroup the kernel says what memory did: a crash is a crash.
+      {{.report = {.how = end::signaled, .value = SIGSEGV, .peak_bytes = near}, .limits = v1},
+       "crashed",
+       "killed by SIGSEGV"},
+      {{.report = {.how = end::signaled, .value = SIGSEGV}}, "crashed", "killed by SIGSEGV"},
+      {{.report = {.how = end::exited, .value = 100}, .out = "[2]\n"},
+       "wrong-status",
+       "exit status 100, expected 0"},
+      {{.out = "[2]\n", .err = "x"}, "wrong-output", "standard output: row 1, column 1"},
+      {{.out = "[1]\n", .err = "x"}, "wrong-error-output", "standard error: expected nothing"},
+  };
+  for (const auto& c : cases) {
+    verdict v = judge(c.run, want, limits, "./solver");
+    EXPECT_EQ(v.name, c.verdict) << c.message;
+    EXPECT_EQ(v.message.rfind(c.message, 0), 0u) << v.message;
+  }
+}
+
+TEST(InitReport, ReadsBackWhatItWrites) {
+  init_report r{init_report::end::wall_limit, 9, confine_step::limits, 1.25, 3.5, 123456789};
+  init_report back;
+  ASSERT_TRUE(parse_report(report_line(r), &back));
+  EXPECT_EQ(back.how, r.how);
+  EXPECT_EQ(back.value, 9);
+  EXPECT_EQ(back.step, confine_step::limits);
+  EXPECT_DOUBLE_EQ(back.cpu_seconds, 1.25);
+  EXPECT_EQ(back.peak_bytes, 123456789);
+  for (const char* bad : {"", "end=1 value=0", "end=9 value=0 step=0 cpu=0 wall=0 peak=0\n",
+                          "end=0 value=0 step=99 cpu=0 wall=0 peak=0\n",
+                          "end=0 value=0 step=0 cpu=0 wall=0 peak=0"}) {
+    EXPECT_FALSE(parse_report(bad, &back)) << bad;
+  }
+}
+
+}  // namespace

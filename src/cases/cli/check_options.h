@@ -1,0 +1,38 @@
+// The options of check, read from the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cases/box/run_options.h"
+#include "cases/cli/commands.h"
+
+namespace mxcalc_cases {
+
+struct report_request {
+  std::string kind, path;  // kind: json, junit, tap or html
+};
+
+// The run options (box/run_options.h) and what only a check has.
+struct check_options : run_options {
+  int parallel = 0;    // 0: the processors this process may run on
+  long output_mb = 0;  // 0: from the set
+  std::vector<report_request> reports;
+  bool quiet = false, verbose = false;
+  std::string color = "auto";
+  std::string cases;        // "3,7-9", or empty for all
+  std::string failed_from;  // a JSON report whose failed cases to run, or empty
+  std::string dir;
+};
+
+extern const char* const check_usage;
+
+// Reads the options; returns 0, or 2 after the error.
+int parse_check(const args& a, check_options* o);
+
+// Whether case number n is in a list such as "3,7-9"; false for a list that
+// cannot be read (see valid_case_list).
+bool case_listed(const std::string& list, long n);
+bool valid_case_list(const std::string& list);
+
+}  // namespace mxcalc_cases

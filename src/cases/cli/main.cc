@@ -1,0 +1,49 @@
+// mxcalc-cases: makes sets of cases with reference answers from mxcalc's own
+// generator and solver, and checks another program against them.
+#include <iostream>
+
+#include "cases/cli/commands.h"
+
+namespace {
+
+const char* const help =
+    "usage: mxcalc-cases COMMAND ...\n"
+    "  make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--force] DIR N\n"
+    "      writes N cases (NNN.in, .out, .err, .status, .seed) made from seed S\n"
+    "  answer [--force] DIR\n"
+    "      writes the references of the inputs in DIR that lack them\n"
+    "  show SEED [KIND]\n"
+    "      writes the instance that mxcalc -generate writes at that seed (broken, with KIND)\n"
+    "  check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS] [--memory-limit MB]\n"
+    "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off] [--allow DIR]...\n"
+    "        [--cases LIST] [--failed-from REPORT] [--report json|junit|tap|html:FILE]...\n"
+    "        [-q] [-v] [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
+    "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
+    "  shrink [--max-runs N] [-o FILE] [the limits and --isolation of check]\n"
+    "         CASE -- PROGRAM [ARG...]\n"
+    "      the smallest instance on which PROGRAM still fails as it fails on CASE\n"
+    "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
+    "128 + N after signal N.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mxcalc_cases;
+  args a(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (a.empty()) {
+    std::cerr << help;
+    return 2;
+  }
+  std::string command = a[0];
+  a.erase(a.begin());
+  if (command == "-h" || command == "--help" || command == "help") {
+    std::cout << help;
+    return std::cout.flush() ? 0 : 2;
+  }
+  if (command == "make") return make_command(a);
+  if (command == "answer") return answer_command(a);
+  if (command == "show") return show_command(a);
+  if (command == "check") return check_command(a);
+  if (command == "shrink") return shrink_command(a);
+  return setup_error("no command " + command + "\n" + help);
+}

@@ -1,0 +1,232 @@
+// make, answer and show: sets of cases on disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cases/cli/commands.h"
+#include "cases/os/system_calls.h"
+#include "cases/set/case_set.h"
+#include "cases/set/set_files.h"
+
+namespace mxcalc_cases {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool write_references(const fs::path& base, const reference& r, std::vector<std::string>* written) {
+  std::string name = base.filename().string();
+  for (const char* ext : {".out", ".err", ".status"}) written->push_back(name + ext);
+  return write_file(base.string() + ".out", r.out) && write_file(base.string() + ".err", r.err) &&
+         write_file(base.string() + ".status", std::to_string(r.status) + "\n");
+}
+
+// Whether every file of dir was made by mxcalc-cases (named in its manifest,
+// or a case with a .seed, as sets were made before the manifest); returns 0,
+// or 2 naming a file that was not: hand-written inputs are never removed.
+int only_made_files(const fs::path& dir) {
+  std::vector<std::string> recorded = read_manifest(dir);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    std::string name = entry.path().filename().string();
+    fs::path base = fs::path(entry.path()).replace_extension();
+    bool made = name == manifest_name ||
+                std::find(recorded.begin(), recorded.end(), name) != recorded.end() ||
+                fs::exists(base.string() + ".seed");
+    if (!made) {
+      return setup_error("refusing to replace " + dir.string() + ": " + name +
+                         " was not made by mxcalc-cases");
+    }
+  }
+  return 0;
+}
+
+// A fresh folder beside dir, for the new set.
+fs::path sibling_of(const fs::path& dir) {
+  fs::path parent = fs::absolute(dir).parent_path();
+  std::string pattern =
+      (parent / ("." + fs::absolute(dir).filename().string() + ".new-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  // As a folder made the usual way: mkdtemp's is private to its owner.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(pattern.c_str(), 0777 & ~mask);
+  return pattern;
+}
+
+// Writes every case into dir and its manifest; false with errno set.
+bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int count,
+               std::string* failed_at) {
+  std::vector<std::string> written;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const made_case& c = cases[i];
+    std::string name = case_name(static_cast<int>(i + 1), count);
+    fs::path base = dir / name;
+    *failed_at = base.string();
+    std::string seed_line =
+        std::to_string(c.seed) + (c.broken.empty() ? "" : " " + c.broken) + "\n";
+    written.insert(written.end(), {name + ".in", name + ".seed"});
+    if (!write_file(base.string() + ".in", c.input) ||
+        !write_references(base, c.expected, &written) ||
+        !write_file(base.string() + ".seed", seed_line)) {
+      return false;
+    }
+  }
+  *failed_at = (dir / manifest_name).string();
+  return add_to_manifest(dir, written);
+}
+
+// Puts the complete set at from in the place of dir, then removes the old.
+bool replace_set(const fs::path& from, const fs::path& dir) {
+  std::error_code error;
+  if (!fs::exists(dir, error)) return std::rename(from.c_str(), dir.c_str()) == 0;
+  if (!exchange_paths(from.string(), dir.string())) {
+    // Without an atomic swap: the old set aside, the new in its place.
+    fs::path old = from.string() + "-old";
+    if (std::rename(dir.c_str(), old.c_str()) != 0) return false;
+    if (std::rename(from.c_str(), dir.c_str()) != 0) {
+      std::rename(old.c_str(), dir.c_str());
+      return false;
+    }
+    fs::remove_all(old, error);
+    return true;
+  }
+  fs::remove_all(from, error);  // the old set, now at from
+  return true;
+}
+
+uint32_t clock_seed() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() %
+                               seed_count);
+}
+
+}  // namespace
+
+int make_command(const args& a) {
+  make_options options;
+  bool force = false, seeded = false;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string& arg = a[i];
+    long value = 0;
+    bool has_value = i + 1 < a.size();
+    if (arg == "--force") {
+      force = true;
+    } else if (arg == "--seed" && has_value && parse_count(a[++i], 0, seed_count - 1, &value)) {
+      options.seed = static_cast<uint32_t>(value);
+      seeded = true;
+    } else if (arg == "--invalid" && has_value && parse_count(a[++i], 0, 100, &value)) {
+      options.invalid_percent = static_cast<int>(value);
+    } else if (arg == "--no-result" && has_value && parse_count(a[++i], 0, 100, &value)) {
+      options.no_result_percent = static_cast<int>(value);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return setup_error("make: bad option or value: " + arg +
+                         (i < a.size() && a[i] != arg ? " " + a[i] : ""));
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  long count = 0;
+  if (rest.size() != 2 || !parse_count(rest[1], 1, 999999, &count)) {
+    return setup_error(
+        "usage: mxcalc-cases make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--force] "
+        "DIR N");
+  }
+  options.count = static_cast<int>(count);
+  if (!seeded) options.seed = clock_seed();
+  fs::path dir = rest[0];
+  std::error_code error;
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+    return setup_error(dir.string() + " is not a directory");
+  }
+  if (fs::exists(dir, error) && !fs::is_empty(dir, error)) {
+    if (!force)
+      return setup_error(dir.string() + " is not empty (--force replaces the cases made there)");
+    if (int status = only_made_files(dir)) return status;
+  }
+  // The new set is made beside the old and takes its place only whole, so a
+  // failure (a full disk) leaves the old set as it was.
+  fs::path fresh = sibling_of(dir);
+  if (fresh.empty()) return setup_error("cannot make a folder beside " + dir.string());
+  std::vector<made_case> cases = make_cases(options);
+  std::string failed_at;
+  if (!write_set(fresh, cases, options.count, &failed_at) || !replace_set(fresh, dir)) {
+    std::string reason = std::strerror(errno);
+    fs::remove_all(fresh, error);
+    return setup_error("cannot write " + (failed_at.empty() ? dir.string() : failed_at) + ": " +
+                       reason + " (" + dir.string() + " is as it was)");
+  }
+  std::cout << "mxcalc-cases: wrote " << cases.size() << " cases into " << dir.string() << " (seed "
+            << options.seed << ")\n";
+  return std::cout.flush() ? 0 : 2;
+}
+
+int answer_command(const args& a) {
+  bool force = false;
+  std::vector<std::string> rest;
+  for (const std::string& arg : a) {
+    if (arg == "--force")
+      force = true;
+    else if (!arg.empty() && arg[0] == '-')
+      return setup_error("answer: bad option: " + arg);
+    else
+      rest.push_back(arg);
+  }
+  if (rest.size() != 1) return setup_error("usage: mxcalc-cases answer [--force] DIR");
+  std::vector<std::string> names;
+  if (std::string why; !list_cases(rest[0], &names, &why)) return setup_error(why);
+  // Every input is read before any reference is written.
+  std::vector<std::pair<fs::path, std::string>> inputs;
+  for (const std::string& name : names) {
+    fs::path base = fs::path(rest[0]) / name;
+    if (!force && has_references(base)) continue;
+    std::string path = base.string() + ".in", text, error;
+    if (!read_set_file(path, &text, &error)) return setup_error("answer: " + error);
+    inputs.emplace_back(base, std::move(text));
+  }
+  std::vector<std::string> written;
+  for (const auto& [base, text] : inputs) {
+    if (!write_references(base, solve_text(text), &written)) {
+      return setup_error("cannot write the references of " + base.string() + ": " +
+                         std::strerror(errno));
+    }
+  }
+  if (!add_to_manifest(rest[0], written)) {
+    return setup_error("cannot write " + (fs::path(rest[0]) / manifest_name).string());
+  }
+  std::cout << "mxcalc-cases: wrote the references of " << inputs.size() << " cases\n";
+  return std::cout.flush() ? 0 : 2;
+}
+
+int show_command(const args& a) {
+  long seed = 0;
+  const char* usage =
+      "usage: mxcalc-cases show SEED [KIND] (SEED 0 to 999999999; KIND a breakage, as NNN.seed "
+      "names it)";
+  if (a.empty() || a.size() > 2 || !parse_count(a[0], 0, seed_count - 1, &seed)) {
+    return setup_error(usage);
+  }
+  std::string instance = instance_at(static_cast<uint32_t>(seed));
+  if (a.size() == 2) {
+    const breakage* how = nullptr;
+    for (const breakage& b : breakages()) {
+      if (a[1] == b.name) how = &b;
+    }
+    if (how == nullptr) return setup_error("show: no breakage " + a[1] + "\n" + usage);
+    instance = how->apply(instance);
+  }
+  std::cout << instance;
+  return std::cout.flush() ? 0 : 2;
+}
+
+}  // namespace mxcalc_cases

@@ -1,0 +1,110 @@
+#include "cases/os/system_calls.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <thread>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#include <stdio.h>
+#endif
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
+#endif
+
+namespace mxcalc_cases {
+
+#if defined(__linux__)
+
+void close_descriptors_from(int first) {
+#if defined(SYS_close_range)
+  if (syscall(SYS_close_range, first, UINT_MAX, 0) == 0) return;
+#endif
+  for (int fd = first; fd < 65536; ++fd) close(fd);
+}
+
+void make_undumpable() {
+  prctl(PR_SET_DUMPABLE, 0);
+}
+
+void set_parent_death_signal(int sig) {
+  prctl(PR_SET_PDEATHSIG, sig);
+}
+
+bool forbid_new_privileges() {
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
+bool exchange_paths(const std::string& a, const std::string& b) {
+#if defined(SYS_renameat2)
+  return syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(),
+                 1 /* RENAME_EXCHANGE */) == 0;
+#else
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+std::string self_executable() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n))
+                                                       : std::string();
+}
+
+int usable_processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+#else
+
+void close_descriptors_from(int first) {
+  for (int fd = first; fd < 65536; ++fd) close(fd);
+}
+
+void make_undumpable() {}
+
+void set_parent_death_signal(int) {}
+
+bool forbid_new_privileges() {
+  return true;
+}
+
+bool exchange_paths(const std::string& a, const std::string& b) {
+#if defined(__APPLE__)
+  return renamex_np(a.c_str(), b.c_str(), RENAME_SWAP) == 0;
+#else
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+std::string self_executable() {
+#if defined(__APPLE__)
+  char path[4096];
+  uint32_t size = sizeof path;
+  if (_NSGetExecutablePath(path, &size) == 0) return path;
+#endif
+  return {};
+}
+
+int usable_processors() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+#endif
+
+}  // namespace mxcalc_cases
