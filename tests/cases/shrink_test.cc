@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cases/check/difference.h"
 #include "cases/set/case_set.h"
 #include "cases/set/set_files.h"
 #include "cases/shrink/instance_model.h"
@@ -109,6 +110,13 @@ TEST(Shrink, EachPlantedFaultShrinksWithinItsBound) {
     mxcalc_test::process_result again = mxcalc_test::run_binary(
         MXCALC_FAKE_SOLVER, {"fake", row.mode, mxcalc_test::binary_path()}, text);
     EXPECT_TRUE(again.status != want.status || again.out != want.out) << text;
+    // The last line quotes the written instance's failure, not another's.
+    if (std::string(row.verdict) == "wrong-output") {
+      std::string said =
+          " runs: wrong-output: standard output: " + describe_difference(want.out, again.out) +
+          "\n";
+      EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
+    }
   }
 }
 

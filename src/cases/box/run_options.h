@@ -15,6 +15,7 @@ enum class isolation_mode { automatic, on, off };
 struct run_options {
   std::string command = "check";  // for messages
   run_limits limits;
+  long output_mb = 0;  // --output-limit; 0: from the references
   isolation_mode isolation = isolation_mode::automatic;
   std::string cgroup;               // --cgroup: "" (auto), "off", or a cgroup v2 folder
   std::vector<std::string> allow;   // folders the box shows besides the program's

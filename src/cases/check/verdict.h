@@ -22,10 +22,34 @@ struct expected_result {
   std::string out, err;
 };
 
+enum class verdict_kind {
+  passed,
+  not_run,
+  cannot_run,
+  output_limit,
+  memory_limit,
+  timed_out,
+  crashed,
+  wrong_status,
+  wrong_output,
+  wrong_error_output,
+};
+
+// The kind's name in messages and reports ("wrong-output"), and back; the
+// one table of them.
+const char* kind_name(verdict_kind kind);
+bool parse_kind(std::string_view name, verdict_kind* kind);
+
 struct verdict {
-  std::string name;  // "passed", "wrong-output", ...
+  verdict_kind kind = verdict_kind::passed;
   std::string message;
-  bool passed() const { return name == "passed"; }
+  // What a failure of its kind names, beside the message: crashed, the
+  // signal; wrong-status, the status and the one expected; timed-out,
+  // whether the wall clock (not CPU time) ran out.
+  int value = 0, expected = 0;
+  bool wall_time = false;
+  bool passed() const { return kind == verdict_kind::passed; }
+  const char* name() const { return kind_name(kind); }
 };
 
 // program is the name the messages give the program ("./solver").

@@ -105,7 +105,15 @@ int select_cases(const check_options& o, std::vector<loaded_case>* cases) {
       return setup_error("check: " + o.failed_from + " is not a JSON report of mxcalc-cases check");
     }
     for (const auto& c : report["cases"]) {
-      if (c.value("verdict", "") != "passed") failed.insert(c.value("name", ""));
+      verdict_kind kind = verdict_kind::passed;
+      if (!c.is_object() || !c.contains("name") || !c["name"].is_string() ||
+          !c.contains("verdict") || !c["verdict"].is_string() ||
+          !parse_kind(c["verdict"].get<std::string>(), &kind)) {
+        return setup_error("check: " + o.failed_from +
+                           " is not a JSON report of mxcalc-cases check: a case without a name "
+                           "and a verdict");
+      }
+      if (kind != verdict_kind::passed) failed.insert(c["name"].get<std::string>());
     }
   }
   std::vector<loaded_case> kept;
@@ -134,11 +142,11 @@ case_report report_of(const loaded_case& c, const run_outcome& run, const check_
   r.breakage = c.breakage;
   if (r.result.passed()) return r;
   r.reproduce = reproduce_line(o.program, c.input);
-  if (r.result.name != "wrong-error-output") r.stderr_tail = text_tail(run.err, 5);
-  if (r.result.name == "wrong-output") {
+  if (r.result.kind != verdict_kind::wrong_error_output) r.stderr_tail = text_tail(run.err, 5);
+  if (r.result.kind == verdict_kind::wrong_output) {
     r.has_difference = true;
     r.difference = excerpt_difference(c.expected.out, run.out);
-  } else if (r.result.name == "wrong-error-output") {
+  } else if (r.result.kind == verdict_kind::wrong_error_output) {
     r.has_difference = true;
     r.difference = excerpt_difference(c.expected.err, run.err);
   }

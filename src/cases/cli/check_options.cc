@@ -56,42 +56,64 @@ bool case_listed(const std::string& list, long n) {
   return found;
 }
 
+bool take_run_option(const args& a, size_t* at, run_options* o, std::string* error) {
+  static const char* const names[] = {"--time-limit",   "--wall-limit",    "--memory-limit",
+                                      "--output-limit", "--process-limit", "--isolation",
+                                      "--cgroup",       "--allow"};
+  const std::string& arg = a[*at];
+  if (std::none_of(std::begin(names), std::end(names), [&](const char* n) { return arg == n; })) {
+    return false;
+  }
+  if (*at + 1 >= a.size() || a[*at + 1] == "--") {
+    *error = o->command + ": " + arg + " takes a value";
+    return true;
+  }
+  const std::string& value = a[++*at];
+  long n = 0;
+  bool ok = true;
+  if (arg == "--time-limit") {
+    ok = parse_seconds(value, &o->limits.cpu_seconds);
+  } else if (arg == "--wall-limit") {
+    ok = parse_seconds(value, &o->limits.wall_seconds);
+  } else if (arg == "--memory-limit" && (ok = parse_count(value, 0, 1 << 20, &n))) {
+    o->limits.memory_mb = n;
+  } else if (arg == "--output-limit" && (ok = parse_count(value, 1, 1 << 20, &n))) {
+    o->output_mb = n;
+  } else if (arg == "--process-limit" && (ok = parse_count(value, 0, 1 << 20, &n))) {
+    o->limits.processes = n;
+  } else if (arg == "--isolation" && (ok = one_of(value, {"auto", "on", "off"}))) {
+    o->isolation = value == "on"    ? isolation_mode::on
+                   : value == "off" ? isolation_mode::off
+                                    : isolation_mode::automatic;
+  } else if (arg == "--cgroup") {
+    o->cgroup = value == "auto" ? std::string() : value;
+  } else if (arg == "--allow") {
+    std::error_code unused;
+    if (!std::filesystem::is_directory(value, unused)) {
+      *error = o->command + ": --allow takes a folder, not " + value;
+      return true;
+    }
+    o->allow.push_back(value);
+  }
+  if (!ok) *error = o->command + ": bad option or value: " + arg + " " + value;
+  return true;
+}
+
 int parse_check(const args& a, check_options* o) {
   size_t i = 0;
   for (; i < a.size() && a[i] != "--"; ++i) {
     const std::string& arg = a[i];
     bool has_value = i + 1 < a.size() && a[i + 1] != "--";
     long n = 0;
-    if (arg == "-q") {
+    std::string error;
+    if (take_run_option(a, &i, o, &error)) {
+      if (!error.empty()) return setup_error(error + "\n" + check_usage);
+    } else if (arg == "-q") {
       o->quiet = true;
     } else if (arg == "-v") {
       o->verbose = true;
     } else if (arg == "-j" && has_value && parse_count(a[++i], 1, 1024, &n)) {
       o->parallel = static_cast<int>(n);
-    } else if (arg == "--time-limit" && has_value &&
-               parse_seconds(a[++i], &o->limits.cpu_seconds)) {
-    } else if (arg == "--wall-limit" && has_value &&
-               parse_seconds(a[++i], &o->limits.wall_seconds)) {
-    } else if (arg == "--memory-limit" && has_value && parse_count(a[++i], 0, 1 << 20, &n)) {
-      o->limits.memory_mb = n;
-    } else if (arg == "--output-limit" && has_value && parse_count(a[++i], 1, 1 << 20, &n)) {
-      o->output_mb = n;
-    } else if (arg == "--process-limit" && has_value && parse_count(a[++i], 0, 1 << 20, &n)) {
-      o->limits.processes = n;
-    } else if (arg == "--isolation" && has_value && one_of(a[i + 1], {"auto", "on", "off"})) {
-      const std::string& mode = a[++i];
-      o->isolation = mode == "on"    ? isolation_mode::on
-                     : mode == "off" ? isolation_mode::off
-                                     : isolation_mode::automatic;
-    } else if (arg == "--cgroup" && has_value) {
-      o->cgroup = a[++i] == "auto" ? std::string() : a[i];
-    } else if (arg == "--allow" && has_value) {
-      const std::string& dir = a[++i];
-      std::error_code error;
-      if (!std::filesystem::is_directory(dir, error)) {
-        return setup_error(o->command + ": --allow takes a folder, not " + dir);
-      }
-      o->allow.push_back(dir);
     } else if (arg == "--color" && has_value && one_of(a[i + 1], {"auto", "always", "never"})) {
       o->color = a[++i];
     } else if (arg == "--cases" && has_value && valid_case_list(a[i + 1])) {

@@ -15,8 +15,7 @@ struct report_request {
 
 // The run options (box/run_options.h) and what only a check has.
 struct check_options : run_options {
-  int parallel = 0;    // 0: the processors this process may run on
-  long output_mb = 0;  // 0: from the set
+  int parallel = 0;  // 0: the processors this process may run on
   std::vector<report_request> reports;
   bool quiet = false, verbose = false;
   std::string color = "auto";
@@ -29,6 +28,10 @@ extern const char* const check_usage;
 
 // Reads the options; returns 0, or 2 after the error.
 int parse_check(const args& a, check_options* o);
+
+// The run option at a[*at], check's and shrink's alike: false for another
+// argument; else true with *at on its value, and *error set for a bad one.
+bool take_run_option(const args& a, size_t* at, run_options* o, std::string* error);
 
 // Whether case number n is in a list such as "3,7-9"; false for a list that
 // cannot be read (see valid_case_list).

@@ -38,7 +38,7 @@ void console::print(const case_report& r) {
   if (passed && (style_.quiet || (style_.terminal && !style_.verbose))) return;
   const char* on = style_.color ? (passed ? "\033[32m" : "\033[31m") : "";
   const char* off = style_.color ? "\033[0m" : "";
-  out_ << terminal_safe(r.name) << " " << on << r.result.name << off;
+  out_ << terminal_safe(r.name) << " " << on << r.result.name() << off;
   if (!passed) out_ << ": " << terminal_safe(r.result.message);
   if (style_.verbose) {
     out_ << " (CPU " << seconds_text(r.cpu_seconds, "%.2f") << " s, " << megabytes(r.peak_bytes)

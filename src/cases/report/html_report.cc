@@ -49,7 +49,7 @@ std::string table(const std::vector<case_report>& cases) {
   for (const auto& c : cases) {
     out += "<tr class=\"" + std::string(c.result.passed() ? "v-passed" : "v-failed") +
            "\" data-case=\"" + html(c.name) + "\"><td>" + html(c.name) + "</td><td>" +
-           html(c.result.name) + "</td><td class=\"n\">" + printed("%.3f s", c.cpu_seconds) +
+           html(c.result.name()) + "</td><td class=\"n\">" + printed("%.3f s", c.cpu_seconds) +
            "</td><td class=\"n\">" + html(megabytes(c.peak_bytes)) + "</td><td>" +
            html(c.result.message) + "</td></tr>\n";
   }
@@ -64,7 +64,7 @@ std::string side(const char* title, const std::string& before, const std::string
 
 std::string failure(const case_report& c) {
   std::string out = "<section class=\"failure\" id=\"case-" + html(c.name) + "\" data-case=\"" +
-                    html(c.name) + "\"><h2>" + html(c.name) + ": " + html(c.result.name) +
+                    html(c.name) + "\"><h2>" + html(c.name) + ": " + html(c.result.name()) +
                     "</h2><p>" + html(c.result.message) + "</p>";
   if (!c.breakage.empty()) out += "<p>broken on purpose: " + html(c.breakage) + "</p>";
   if (c.has_difference) {

@@ -65,7 +65,7 @@ std::string seconds_text(double s) {
 
 std::map<std::string, int> verdict_counts(const std::vector<case_report>& cases) {
   std::map<std::string, int> counts;
-  for (const auto& c : cases) ++counts[c.result.name];
+  for (const auto& c : cases) ++counts[c.result.name()];
   return counts;
 }
 
@@ -94,7 +94,7 @@ std::string json_report(const report_header& header, const std::vector<case_repo
   report["cases"] = nlohmann::json::array();
   for (const auto& c : cases) {
     nlohmann::json one = {{"name", c.name},
-                          {"verdict", c.result.name},
+                          {"verdict", c.result.name()},
                           {"time", c.seconds},
                           {"cpu_time", c.cpu_seconds},
                           {"peak_memory", c.peak_bytes},
@@ -131,9 +131,10 @@ std::string junit_report(const report_header& header, const std::vector<case_rep
            seconds_text(c.cpu_seconds) + "\"/>\n        <property name=\"peak_memory\" value=\"" +
            std::to_string(c.peak_bytes) + "\"/>\n      </properties>\n";
     if (!c.result.passed()) {
-      xml += "      <failure type=\"" + xml_escaped(c.result.name) + "\" message=\"" +
+      xml += "      <failure type=\"" + xml_escaped(c.result.name()) + "\" message=\"" +
              xml_escaped(c.result.message) + "\">" +
-             xml_escaped(c.result.name + ": " + c.result.message + "\nrerun: " + c.reproduce) +
+             xml_escaped(std::string(c.result.name()) + ": " + c.result.message +
+                         "\nrerun: " + c.reproduce) +
              "</failure>\n";
       if (!c.stderr_tail.empty()) {
         xml += "      <system-err>" + xml_escaped(c.stderr_tail) + "</system-err>\n";
@@ -167,7 +168,8 @@ std::string tap_report(const report_header& header, const std::vector<case_repor
            terminal_safe(c.name) + "\n";
     if (c.result.passed()) continue;
     // The YAML block: texts as JSON strings, which YAML reads too.
-    tap += "  ---\n  verdict: " + c.result.name + "\n  message: " + json_string(c.result.message) +
+    tap += "  ---\n  verdict: " + std::string(c.result.name()) +
+           "\n  message: " + json_string(c.result.message) +
            "\n  time: " + seconds_text(c.seconds) + "\n  cpu_time: " + seconds_text(c.cpu_seconds) +
            "\n  peak_memory: " + std::to_string(c.peak_bytes) +
            "\n  stderr_tail: " + json_string(c.stderr_tail) +
