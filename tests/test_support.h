@@ -12,20 +12,20 @@
 #include "solver/matrix.h"
 #include "solver/printer.h"
 #include "solver/reader.h"
+#include "solver/solve_text.h"
+
+namespace mxcalc {
+
+inline void PrintTo(const solve_outcome& r, std::ostream* os) {
+  *os << "{status " << r.status << ", out \"" << r.out << "\", err \"" << r.err << "\"}";
+}
+
+}  // namespace mxcalc
 
 namespace mxcalc_test {
 
 // A run's exit status and both of its streams.
-struct run_result {
-  int status = 0;
-  std::string out;
-  std::string err;
-  bool operator==(const run_result&) const = default;
-};
-
-inline void PrintTo(const run_result& r, std::ostream* os) {
-  *os << "{status " << r.status << ", out \"" << r.out << "\", err \"" << r.err << "\"}";
-}
+using run_result = mxcalc::solve_outcome;
 
 inline const std::string invalid_message = "Error: Chybny vstup!\n";
 inline const run_result invalid{100, "", invalid_message};

@@ -7,9 +7,12 @@
 
 namespace mxcalc {
 
+// A run's exit status and both of its streams: the one record of them,
+// for the solver, the case tool's references and the tests alike.
 struct solve_outcome {
   int status = 0;
   std::string out, err;
+  bool operator==(const solve_outcome&) const = default;
 };
 
 solve_outcome solve_text(std::string_view input);

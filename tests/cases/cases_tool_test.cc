@@ -35,12 +35,7 @@ std::string fake() {
   return MXCALC_FAKE_SOLVER;
 }
 
-struct tool_run {
-  int status;
-  std::string out, err;
-};
-
-tool_run run_tool(const std::vector<std::string>& args) {
+mxcalc_test::process_result run_tool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"mxcalc-cases"};
   argv.insert(argv.end(), args.begin(), args.end());
   mxcalc_test::process_result r = mxcalc_test::run_binary(tool(), argv, "");
@@ -64,7 +59,8 @@ struct CheckTool : ::testing::Test {
   }
   // The verdict of each case, from the JSON report.
   std::vector<std::string> verdicts(const std::vector<std::string>& options,
-                                    std::vector<std::string> program, tool_run* run = nullptr) {
+                                    std::vector<std::string> program,
+                                    mxcalc_test::process_result* run = nullptr) {
     std::vector<std::string> args{"check", "--report", "json:" + tmp.path + "/r.json"};
     args.insert(args.end(), options.begin(), options.end());
     if (mxcalc_test::sanitized_build() &&
@@ -75,7 +71,7 @@ struct CheckTool : ::testing::Test {
     args.push_back(set);
     args.push_back("--");
     args.insert(args.end(), program.begin(), program.end());
-    tool_run r = run_tool(args);
+    mxcalc_test::process_result r = run_tool(args);
     if (run != nullptr) *run = r;
     std::vector<std::string> names;
     nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
@@ -88,7 +84,7 @@ struct CheckTool : ::testing::Test {
 };
 
 TEST_F(CheckTool, MxcalcItselfPassesEveryCase) {
-  tool_run r;
+  mxcalc_test::process_result r;
   EXPECT_EQ(verdicts({}, {mxcalc_test::binary_path()}, &r),
             (std::vector<std::string>{"passed", "passed", "passed", "passed"}));
   EXPECT_EQ(r.status, 0);
@@ -142,7 +138,7 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    tool_run r;
+    mxcalc_test::process_result r;
     std::vector<std::string> program{fake(), c.mode, mxcalc_test::binary_path()};
     auto got = verdicts(c.options, program, &r);
     ASSERT_EQ(got.size(), 4u);
@@ -170,7 +166,7 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
 }
 
 TEST_F(CheckTool, LinesComeInCaseOrderWithTheSummaryAndScoreLast) {
-  tool_run r;
+  mxcalc_test::process_result r;
   verdicts({"-v"}, {fake(), "wrong-element", mxcalc_test::binary_path()}, &r);
   std::vector<std::string> lines;
   for (size_t at = 0; at < r.out.size();) {
@@ -213,7 +209,7 @@ TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
   EXPECT_EQ(verdicts({"--failed-from", tmp.path + "/before.json"}, {mxcalc_test::binary_path()}),
             (std::vector<std::string>{"passed", "passed"}));
   // When none failed, there is nothing to run, and that is no error.
-  tool_run none =
+  mxcalc_test::process_result none =
       run_tool({"check", "--failed-from", tmp.path + "/r.json", set, "--", fake(), "crash"});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "0 passed, 0 failed\n");
@@ -224,7 +220,7 @@ TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
     std::vector<std::string> args{"check"};
     args.insert(args.end(), bad.begin(), bad.end());
     args.insert(args.end(), {set, "--", fake(), "crash"});
-    tool_run r = run_tool(args);
+    mxcalc_test::process_result r = run_tool(args);
     EXPECT_EQ(r.status, 2) << bad[1];
     EXPECT_EQ(r.out, "");
   }
@@ -281,14 +277,15 @@ TEST_F(CheckTool, WithoutBubblewrapAutoSaysSoAndOnRefuses) {
     argv.push_back(bin + "/mxcalc-cases");
     argv.insert(argv.end(), args.begin(), args.end());
     mxcalc_test::process_result r = mxcalc_test::run_binary(argv[0], argv, "");
-    return tool_run{r.status, r.out, r.err};
+    return r;
   };
   setenv("PATH", (tmp.path + "/nothing-here").c_str(), 1);
-  tool_run on = run_tool({"check", "--isolation", "on", set, "--", fake(), "crash"});
+  mxcalc_test::process_result on =
+      run_tool({"check", "--isolation", "on", set, "--", fake(), "crash"});
   std::vector<std::string> auto_args{
       "check", "--report", "json:" + reports + "/r.json", set, "--", user_fake, "crash"};
-  tool_run as_invoked = run_tool({"check", set, "--", fake(), "crash"});
-  tool_run autom = run_as(as_user, auto_args);
+  mxcalc_test::process_result as_invoked = run_tool({"check", set, "--", fake(), "crash"});
+  mxcalc_test::process_result autom = run_as(as_user, auto_args);
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(on.status, 2);
   EXPECT_EQ(on.out, "");
@@ -353,7 +350,7 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    tool_run r = run_tool(c.args);
+    mxcalc_test::process_result r = run_tool(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "") << "no case ran";
     EXPECT_EQ(r.err.rfind("mxcalc-cases: ", 0), 0u) << r.err;
@@ -416,7 +413,7 @@ TEST_F(CheckTool, ForceReplacesOnlyTheCasesItMadeAndAnswerFillsIn) {
   EXPECT_EQ(slurp(set + "/001.in"), instance_at(6));
   std::ofstream(set + "/900.in") << "A=[1 2]\n\nA+A\n";
   EXPECT_EQ(run_tool({"make", "--force", set, "2"}).status, 2) << "a hand-written input stays";
-  tool_run r = run_tool({"answer", set});
+  mxcalc_test::process_result r = run_tool({"answer", set});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(slurp(set + "/900.out"), "[2 4]\n");
   EXPECT_EQ(slurp(set + "/900.status"), "0\n");

@@ -123,7 +123,7 @@ std::optional<verdict> memory_verdict(const run_outcome& run, const run_limits& 
 
 }  // namespace
 
-verdict judge(const run_outcome& run, const expected_result& expected, const run_limits& limits,
+verdict judge(const run_outcome& run, const reference& expected, const run_limits& limits,
               const std::string& program) {
   // An init the kernel killed at the memory limit reports nothing.
   if (!run.started && run.oom_kills == 0) return {verdict_kind::not_run, run.failure};

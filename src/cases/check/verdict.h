@@ -14,13 +14,9 @@
 
 #include "cases/box/run_limits.h"
 #include "cases/box/run_outcome.h"
+#include "cases/set/case_set.h"
 
 namespace mxcalc_cases {
-
-struct expected_result {
-  int status = 0;
-  std::string out, err;
-};
 
 enum class verdict_kind {
   passed,
@@ -53,7 +49,7 @@ struct verdict {
 };
 
 // program is the name the messages give the program ("./solver").
-verdict judge(const run_outcome& run, const expected_result& expected, const run_limits& limits,
+verdict judge(const run_outcome& run, const reference& expected, const run_limits& limits,
               const std::string& program);
 
 }  // namespace mxcalc_cases

@@ -16,7 +16,7 @@ using namespace mxcalc_cases;
 namespace {
 
 TEST(Verdict, TheFirstMatchWins) {
-  expected_result want{0, "[1]\n", ""};
+  reference want{0, "[1]\n", ""};
   run_limits limits;
   limits.cpu_seconds = 2;
   limits.memory_mb = 256;

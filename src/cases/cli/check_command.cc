@@ -26,6 +26,7 @@
 #include "cases/os/system_calls.h"
 #include "cases/report/console.h"
 #include "cases/report/reports.h"
+#include "cases/set/case_files.h"
 #include "cases/set/set_files.h"
 #include "cases/text/escaping.h"
 #include "cases/text/shell_words.h"
@@ -39,7 +40,7 @@ namespace {
 struct loaded_case {
   std::string name;
   fs::path input;
-  expected_result expected;
+  reference expected;
   std::string breakage;  // from NNN.seed
 };
 
@@ -48,39 +49,17 @@ int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
   if (std::string why; !list_cases(dir, &names, &why)) return setup_error(why);
   for (const std::string& name : names) {
     fs::path base = fs::path(dir) / name;
-    loaded_case c{name, base.string() + ".in", {}, {}};
-    std::string status_text, error;
-    bool missing = false;
+    loaded_case c{name, input_file(base), {}, {}};
+    std::string error;
     // The input is read by each run; here it is only opened, to refuse a
     // link or a device before anything runs.
     int input = open_set_file(c.input, &error);
     if (input < 0) return setup_error("check: " + error);
     close(input);
-    bool complete = read_set_file(base.string() + ".out", &c.expected.out, &error, &missing) &&
-                    read_set_file(base.string() + ".err", &c.expected.err, &error, &missing) &&
-                    read_set_file(base.string() + ".status", &status_text, &error, &missing);
-    if (!complete && !missing) return setup_error("check: " + error);
-    while (!status_text.empty() && (status_text.back() == '\n' || status_text.back() == '\r')) {
-      status_text.pop_back();
+    if (!read_references(base, &c.expected, &error)) {
+      return setup_error(error.rfind("case ", 0) == 0 ? error : "check: " + error);
     }
-    long status = 0;
-    if (!complete || !parse_count(status_text, 0, 255, &status)) {
-      return setup_error("case " + base.string() + " has no references (mxcalc-cases answer " +
-                         dir + " writes them)");
-    }
-    c.expected.status = static_cast<int>(status);
-    std::string seed;
-    if (read_set_file(base.string() + ".seed", &seed, &error, &missing)) {
-      size_t blank = seed.find(' ');
-      if (blank != std::string::npos) {
-        c.breakage = seed.substr(blank + 1);
-        while (!c.breakage.empty() && std::isspace(static_cast<unsigned char>(c.breakage.back()))) {
-          c.breakage.pop_back();
-        }
-      }
-    } else if (!missing) {
-      return setup_error("check: " + error);
-    }
+    if (!read_breakage(base, &c.breakage, &error)) return setup_error("check: " + error);
     cases->push_back(std::move(c));
   }
   return 0;
@@ -186,7 +165,7 @@ int check_command(const args& a) {
     std::cerr << "mxcalc-cases: no case failed in " << terminal_safe(o.failed_from)
               << ": nothing to run\n";
     std::cout << "0 passed, 0 failed\n";
-    return std::cout.flush() ? 0 : 128 + SIGPIPE;
+    return finish_output();
   }
   fingerprint before = fingerprint_of(o.dir);
   if (int status = check_report_paths(o.reports)) return status;

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -19,6 +20,10 @@ void say_run_notes(const run_options& o, const run_setup& setup) {
   if (!setup.note.empty() && o.isolation != isolation_mode::off) {
     std::cerr << "mxcalc-cases: " << terminal_safe(setup.note) << "\n";
   }
+}
+
+int finish_output() {
+  return std::cout.flush() ? 0 : 128 + SIGPIPE;
 }
 
 bool parse_count(const std::string& text, long min, long max, long* value) {

@@ -26,6 +26,10 @@ int setup_error(const std::string& text);
 // sandbox, and why the limits are per process (each unless turned off).
 void say_run_notes(const run_options& o, const run_setup& setup);
 
+// Flushes standard output: 0, or 128 + SIGPIPE where it was lost (closed,
+// full), the one status every command gives for that.
+int finish_output();
+
 // Whole numbers and decimal seconds from the command line.
 bool parse_count(const std::string& text, long min, long max, long* value);
 bool parse_seconds(const std::string& text, double* value);

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   a.erase(a.begin());
   if (command == "-h" || command == "--help" || command == "help") {
     std::cout << help;
-    return std::cout.flush() ? 0 : 2;
+    return finish_output();
   }
   if (command == "make") return make_command(a);
   if (command == "answer") return answer_command(a);

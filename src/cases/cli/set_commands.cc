@@ -14,6 +14,7 @@
 
 #include "cases/cli/commands.h"
 #include "cases/os/system_calls.h"
+#include "cases/set/case_files.h"
 #include "cases/set/case_set.h"
 #include "cases/set/set_files.h"
 
@@ -22,13 +23,6 @@ namespace mxcalc_cases {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool write_references(const fs::path& base, const reference& r, std::vector<std::string>* written) {
-  std::string name = base.filename().string();
-  for (const char* ext : {".out", ".err", ".status"}) written->push_back(name + ext);
-  return write_file(base.string() + ".out", r.out) && write_file(base.string() + ".err", r.err) &&
-         write_file(base.string() + ".status", std::to_string(r.status) + "\n");
-}
 
 // Whether every file of dir was made by mxcalc-cases (named in its manifest,
 // or a case with a .seed, as sets were made before the manifest); returns 0,
@@ -41,7 +35,7 @@ int only_made_files(const fs::path& dir) {
     fs::path base = fs::path(entry.path()).replace_extension();
     bool made = name == manifest_name ||
                 std::find(recorded.begin(), recorded.end(), name) != recorded.end() ||
-                fs::exists(base.string() + ".seed");
+                fs::exists(case_files(base).back());
     if (!made) {
       return setup_error("refusing to replace " + dir.string() + ": " + name +
                          " was not made by mxcalc-cases");
@@ -72,12 +66,8 @@ bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int cou
     std::string name = case_name(static_cast<int>(i + 1), count);
     fs::path base = dir / name;
     *failed_at = base.string();
-    std::string seed_line =
-        std::to_string(c.seed) + (c.broken.empty() ? "" : " " + c.broken) + "\n";
-    written.insert(written.end(), {name + ".in", name + ".seed"});
-    if (!write_file(base.string() + ".in", c.input) ||
-        !write_references(base, c.expected, &written) ||
-        !write_file(base.string() + ".seed", seed_line)) {
+    if (!write_made_case(base, c.input, c.seed, c.broken, &written) ||
+        !write_references(base, c.expected, &written)) {
       return false;
     }
   }
@@ -168,7 +158,7 @@ int make_command(const args& a) {
   }
   std::cout << "mxcalc-cases: wrote " << cases.size() << " cases into " << dir.string() << " (seed "
             << options.seed << ")\n";
-  return std::cout.flush() ? 0 : 2;
+  return finish_output();
 }
 
 int answer_command(const args& a) {
@@ -190,7 +180,7 @@ int answer_command(const args& a) {
   for (const std::string& name : names) {
     fs::path base = fs::path(rest[0]) / name;
     if (!force && has_references(base)) continue;
-    std::string path = base.string() + ".in", text, error;
+    std::string path = input_file(base).string(), text, error;
     if (!read_set_file(path, &text, &error)) return setup_error("answer: " + error);
     inputs.emplace_back(base, std::move(text));
   }
@@ -205,7 +195,7 @@ int answer_command(const args& a) {
     return setup_error("cannot write " + (fs::path(rest[0]) / manifest_name).string());
   }
   std::cout << "mxcalc-cases: wrote the references of " << inputs.size() << " cases\n";
-  return std::cout.flush() ? 0 : 2;
+  return finish_output();
 }
 
 int show_command(const args& a) {
@@ -226,7 +216,7 @@ int show_command(const args& a) {
     instance = how->apply(instance);
   }
   std::cout << instance;
-  return std::cout.flush() ? 0 : 2;
+  return finish_output();
 }
 
 }  // namespace mxcalc_cases

@@ -13,6 +13,7 @@
 #include "cases/cli/check_options.h"
 #include "cases/cli/commands.h"
 #include "cases/cli/signals.h"
+#include "cases/set/case_files.h"
 #include "cases/set/case_set.h"
 #include "cases/set/set_files.h"
 #include "cases/shrink/instance_model.h"
@@ -118,11 +119,10 @@ int shrink_command(const args& a) {
   run_setup setup;
   // The box hides the case and its references, not its folder: a program's
   // helpers may sit beside them.
-  std::string base =
-      o.case_path.size() > 3 && o.case_path.compare(o.case_path.size() - 3, 3, ".in") == 0
-          ? o.case_path.substr(0, o.case_path.size() - 3)
-          : o.case_path;
-  o.hidden = {o.case_path, base + ".out", base + ".err", base + ".status", base + ".seed"};
+  fs::path base = o.case_path;
+  if (base.extension() == ".in") base.replace_extension();
+  o.hidden = {o.case_path};
+  for (const fs::path& file : case_files(base)) o.hidden.push_back(file.string());
   if (!out_file.empty()) o.hidden.push_back(out_file);
   if (std::string error; !prepare_runs(o, "", output_bytes, &setup, &error)) {
     return setup_error(error);
@@ -188,8 +188,8 @@ int shrink_command(const args& a) {
   }
   std::cerr << "mxcalc-cases: rerun: " << terminal_safe(reproduce_line(o.program, "SMALL.in"))
             << " (with the instance below saved as SMALL.in, or -o FILE)\n";
-  std::cout << best << std::flush;
-  return std::cout ? 0 : 128 + SIGPIPE;
+  std::cout << best;
+  return finish_output();
 }
 
 }  // namespace mxcalc_cases

@@ -35,14 +35,6 @@ bool list_cases(const fs::path& dir, std::vector<std::string>* names, std::strin
   return true;
 }
 
-bool has_references(const fs::path& base) {
-  for (const char* ext : {".out", ".err", ".status"}) {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(base.string() + ext, error))) return false;
-  }
-  return true;
-}
-
 namespace {
 
 std::string too_large(const fs::path& path) {

@@ -16,9 +16,6 @@ namespace mxcalc_cases {
 bool list_cases(const std::filesystem::path& dir, std::vector<std::string>* names,
                 std::string* why);
 
-// Whether base.out, base.err and base.status are all there (as links too).
-bool has_references(const std::filesystem::path& base);
-
 // The whole file, or false.
 bool read_file(const std::filesystem::path& path, std::string* text);
 

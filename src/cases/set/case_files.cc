@@ -1,0 +1,97 @@
+#include "cases/set/case_files.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "cases/set/set_files.h"
+
+namespace mxcalc_cases {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path with(const fs::path& base, const char* extension) {
+  return base.string() + extension;
+}
+
+void trim_end(std::string* text) {
+  while (!text->empty() && std::isspace(static_cast<unsigned char>(text->back()))) {
+    text->pop_back();
+  }
+}
+
+// An exit status as NNN.status holds it: 0 to 255, digits only.
+bool parse_status(std::string text, int* status) {
+  trim_end(&text);
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v > 255) return false;
+  *status = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+fs::path input_file(const fs::path& base) {
+  return with(base, ".in");
+}
+
+std::vector<fs::path> case_files(const fs::path& base) {
+  return {with(base, ".in"), with(base, ".out"), with(base, ".err"), with(base, ".status"),
+          with(base, ".seed")};
+}
+
+bool has_references(const fs::path& base) {
+  for (const char* ext : {".out", ".err", ".status"}) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(with(base, ext), error))) return false;
+  }
+  return true;
+}
+
+bool write_made_case(const fs::path& base, const std::string& input, uint32_t seed,
+                     const std::string& broken, std::vector<std::string>* written) {
+  std::string name = base.filename().string();
+  written->insert(written->end(), {name + ".in", name + ".seed"});
+  std::string seed_line = std::to_string(seed) + (broken.empty() ? "" : " " + broken) + "\n";
+  return write_file(with(base, ".in"), input) && write_file(with(base, ".seed"), seed_line);
+}
+
+bool write_references(const fs::path& base, const reference& r, std::vector<std::string>* written) {
+  std::string name = base.filename().string();
+  for (const char* ext : {".out", ".err", ".status"}) written->push_back(name + ext);
+  return write_file(with(base, ".out"), r.out) && write_file(with(base, ".err"), r.err) &&
+         write_file(with(base, ".status"), std::to_string(r.status) + "\n");
+}
+
+bool read_references(const fs::path& base, reference* r, std::string* error) {
+  std::string status;
+  bool missing = false;
+  bool complete = read_set_file(with(base, ".out"), &r->out, error, &missing) &&
+                  read_set_file(with(base, ".err"), &r->err, error, &missing) &&
+                  read_set_file(with(base, ".status"), &status, error, &missing);
+  if (!complete && !missing) return false;
+  if (!complete || !parse_status(status, &r->status)) {
+    *error = "case " + base.string() + " has no references (mxcalc-cases answer " +
+             base.parent_path().string() + " writes them)";
+    return false;
+  }
+  return true;
+}
+
+bool read_breakage(const fs::path& base, std::string* kind, std::string* error) {
+  std::string seed;
+  bool missing = false;
+  kind->clear();
+  if (!read_set_file(with(base, ".seed"), &seed, error, &missing)) return missing;
+  size_t blank = seed.find(' ');
+  if (blank != std::string::npos) {
+    *kind = seed.substr(blank + 1);
+    trim_end(kind);
+  }
+  return true;
+}
+
+}  // namespace mxcalc_cases

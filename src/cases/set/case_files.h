@@ -1,0 +1,40 @@
+// The files of case NNN of a set, the one place their names and formats are
+// written: the input NNN.in, its references NNN.out, NNN.err and
+// NNN.status (the exit status and a newline), and NNN.seed (the seed, then
+// the kind of breakage of a case broken on purpose). Each is read as a set
+// file (set_files.h): data, never followed through a link.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cases/set/case_set.h"
+
+namespace mxcalc_cases {
+
+// "NNN.in" and the like for the case whose path without extension is base.
+std::filesystem::path input_file(const std::filesystem::path& base);
+// Every file of the case, its input first.
+std::vector<std::filesystem::path> case_files(const std::filesystem::path& base);
+
+// Whether the three references are all there (as links too).
+bool has_references(const std::filesystem::path& base);
+
+// Writes the input and the seed line of a made case; the names written are
+// added to *written. False with errno.
+bool write_made_case(const std::filesystem::path& base, const std::string& input, uint32_t seed,
+                     const std::string& broken, std::vector<std::string>* written);
+bool write_references(const std::filesystem::path& base, const reference& r,
+                      std::vector<std::string>* written);
+
+// Reads the references: false with *error naming the file and why; where
+// one is missing or the status is no status, *error says the case has none.
+bool read_references(const std::filesystem::path& base, reference* r, std::string* error);
+
+// The kind of breakage NNN.seed names ("" for none, or without a .seed);
+// false with *error where it is there and cannot be read.
+bool read_breakage(const std::filesystem::path& base, std::string* kind, std::string* error);
+
+}  // namespace mxcalc_cases
