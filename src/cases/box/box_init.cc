@@ -20,6 +20,7 @@
 #include "cases/box/cgroup.h"
 #include "cases/box/process_tree.h"
 #include "cases/box/sysv_objects.h"
+#include "cases/os/descriptors.h"
 #include "cases/os/system_calls.h"
 
 namespace mxcalc_cases {
@@ -267,10 +268,7 @@ bool start_and_watch(const init_limits& limits, const std::string& program,
   if (pid == 0) start_program(limits, program, argv, filter, exec_error[1]);
   close(exec_error[1]);
   int failure[2] = {};
-  ssize_t got;
-  do {
-    got = read(exec_error[0], failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = read_some(exec_error[0], failure, sizeof failure);
   close(exec_error[0]);
   if (got == static_cast<ssize_t>(sizeof failure)) {
     auto step = static_cast<confine_step>(failure[0]);

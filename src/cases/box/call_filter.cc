@@ -1,7 +1,9 @@
 #include "cases/box/call_filter.h"
 
 #include <cerrno>
+#include <string>
 
+#include "cases/os/descriptors.h"
 #include "cases/os/system_calls.h"
 
 #if defined(__linux__)
@@ -89,12 +91,9 @@ bool compile_call_filter(call_filter* compiled) {
   seccomp_release(filter);
   if (ends[1] >= 0) close(ends[1]);
   compiled->program.clear();
-  unsigned char block[4096];
-  for (ssize_t n; failed == 0 && (n = read(ends[0], block, sizeof block)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = -errno;
-    if (n > 0) compiled->program.insert(compiled->program.end(), block, block + n);
-  }
+  std::string bytes;
+  if (failed == 0 && !read_to_end(ends[0], &bytes, 1 << 20)) failed = -errno;
+  compiled->program.assign(bytes.begin(), bytes.end());
   if (ends[0] >= 0) close(ends[0]);
   if (failed == 0 &&
       (compiled->program.empty() || compiled->program.size() % sizeof(sock_filter))) {

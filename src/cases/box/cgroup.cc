@@ -1,4 +1,5 @@
 #include "cases/box/cgroup.h"
+#include "cases/os/descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,17 +66,11 @@ bool read_small_file(const std::string& path, std::string* text) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   text->clear();
-  char block[4096];
-  ssize_t n;
-  while ((n = read(fd, block, sizeof block)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text->size() > (64u << 10)) break;
-    text->append(block, static_cast<size_t>(n));
-  }
+  bool ok = read_to_end(fd, text, 64u << 10);
   int saved = errno;
   close(fd);
   errno = saved;
-  return n == 0;
+  return ok;
 }
 
 // Writes a setting; an optional one may be missing (a kernel without it).
@@ -86,10 +81,7 @@ bool write_setting(const std::string& dir, const char* file, const std::string& 
   if (fd < 0 && optional && errno == ENOENT) return true;
   // A memory limit's write gives up with EINTR when a signal (SIGCHLD of an
   // earlier run) arrives while it reclaims.
-  ssize_t n = -1;
-  do {
-    n = fd >= 0 ? write(fd, value.data(), value.size()) : -1;
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = fd >= 0 ? write_some(fd, value.data(), value.size()) : -1;
   bool ok = n == static_cast<ssize_t>(value.size());
   int saved = errno;
   if (fd >= 0) close(fd);
@@ -342,11 +334,7 @@ bool make_run_cgroup(const cgroup_place& place, const std::string& name,
 
 bool join_run_cgroup(const run_cgroup& group) {
   for (int fd : group.procs) {
-    ssize_t n;
-    do {
-      n = write(fd, "0", 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) return false;
+    if (write_some(fd, "0", 1) != 1) return false;
   }
   return true;
 }

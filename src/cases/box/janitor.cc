@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cases/os/descriptors.h"
 #include "cases/os/system_calls.h"
 
 namespace mxcalc_cases {
@@ -21,9 +22,7 @@ namespace {
   std::vector<pid_t> running;
   for (;;) {
     pid_t message = 0;
-    ssize_t n = read(from, &message, sizeof message);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != static_cast<ssize_t>(sizeof message)) break;
+    if (read_some(from, &message, sizeof message) != static_cast<ssize_t>(sizeof message)) break;
     if (message > 0) {
       running.push_back(message);
     } else {
@@ -39,8 +38,7 @@ namespace {
 
 void tell(int janitor, pid_t message) {
   if (janitor < 0) return;
-  while (write(janitor, &message, sizeof message) < 0 && errno == EINTR) {
-  }
+  write_all(janitor, &message, sizeof message);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "cases/box/process_tree.h"
+#include "cases/os/descriptors.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -127,8 +128,7 @@ void kill_user_processes(uid_t uid) {
     if (setgid(uid) == 0 && setuid(uid) == 0) kill(-1, SIGKILL);
     _exit(0);
   }
-  while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  if (pid > 0) wait_for(pid, nullptr);
 }
 
 }  // namespace mxcalc_cases

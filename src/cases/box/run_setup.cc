@@ -17,6 +17,7 @@
 #include "cases/box/janitor.h"
 #include "cases/box/process_tree.h"
 #include "cases/box/sysv_objects.h"
+#include "cases/os/descriptors.h"
 #include "cases/os/paths.h"
 #include "cases/os/system_calls.h"
 #include "cases/text/escaping.h"
@@ -165,8 +166,7 @@ bool cgroups_work(const cgroup_place& place, std::string* why) {
   pid_t pid = fork();
   if (pid == 0) _exit(join_run_cgroup(group) ? 0 : errno);
   int status = 0;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (pid > 0) wait_for(pid, &status);
   bool joined = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!joined) {
     *why = "cannot move a process into " + group.dirs[0] + ": " +

@@ -17,6 +17,7 @@
 
 #include "cases/box/janitor.h"
 #include "cases/box/process_tree.h"
+#include "cases/os/descriptors.h"
 #include "cases/os/system_calls.h"
 #include "cases/set/set_files.h"
 #include "cases/text/escaping.h"
@@ -80,17 +81,6 @@ int unnamed_file(const std::string& dir) {
   return made;
 }
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A private copy of the input (none: an empty one), read from its start.
 int copy_of(const std::string& input_path, const std::string& dir, std::string* error) {
   int from = input_path.empty() ? -1 : open_set_file(input_path, error);
@@ -99,8 +89,7 @@ int copy_of(const std::string& input_path, const std::string& dir, std::string* 
   bool ok = to >= 0;
   char block[1 << 16];
   long long copied = 0;
-  for (ssize_t n; ok && from >= 0 && (n = read(from, block, sizeof block)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
+  for (ssize_t n; ok && from >= 0 && (n = read_some(from, block, sizeof block)) != 0;) {
     copied += n;
     ok = n > 0 && copied <= max_set_file_bytes && write_all(to, block, static_cast<size_t>(n));
   }
@@ -235,8 +224,7 @@ run_start run_start_of(const run_plan& plan, bool probe) {
 void take_stream(int* fd, std::string* text, size_t cap, bool* over) {
   char block[1 << 16];
   while (*fd >= 0) {
-    ssize_t n = read(*fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = read_some(*fd, block, sizeof block);
     if (n < 0 && errno == EAGAIN) return;
     if (n > 0) text->append(block, static_cast<size_t>(n));
     if (n <= 0 || text->size() > cap) {
@@ -358,8 +346,7 @@ void reap(const run_plan& plan, pid_t pid) {
   while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
   if (plan.boxed) run_ending(plan.janitor, pid);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  wait_for(pid, nullptr);
 }
 
 // SIGCHLD, written into a pipe that poll() watches, for the time of a batch.

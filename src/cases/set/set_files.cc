@@ -1,4 +1,5 @@
 #include "cases/set/set_files.h"
+#include "cases/os/descriptors.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -76,22 +77,10 @@ namespace {
 // Closes fd.
 bool read_and_close(int fd, long long cap, std::string* text) {
   std::string all;
-  char block[1 << 16];
-  int error = 0;
-  for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    all.append(block, static_cast<size_t>(n));
-    // A file that grows while it is read is held to the cap as well.
-    if (static_cast<long long>(all.size()) > cap) {
-      error = EFBIG;
-      break;
-    }
-  }
+  bool ok = read_to_end(fd, &all, static_cast<size_t>(cap));
+  int error = errno;
   close(fd);
-  if (error != 0) {
+  if (!ok) {
     errno = error;
     return false;
   }
@@ -136,19 +125,11 @@ bool write_file(const fs::path& path, const std::string& text) {
   }
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const char* at = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : EIO;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
+  if (!write_all(fd, text.data(), text.size())) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return false;
   }
   return close(fd) == 0;
 }
