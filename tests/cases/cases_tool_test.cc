@@ -213,16 +213,31 @@ TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
       run_tool({"check", "--failed-from", tmp.path + "/r.json", set, "--", fake(), "crash"});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "0 passed, 0 failed\n");
-  for (const auto& bad : {std::vector<std::string>{"--cases", "3-1"},
-                          {"--cases", "x"},
-                          {"--cases", "9"},
-                          {"--failed-from", tmp.path + "/none.json"}}) {
+  // Reports that are not a check's, or cases of another shape: a reason, never an abort.
+  const char* foreign[] = {"[]",
+                           "{\"cases\": 3}",
+                           "{\"cases\": [7]}",
+                           "{\"cases\": [{\"name\": \"001\", \"verdict\": 1}]}",
+                           "{\"cases\": [{\"name\": 1, \"verdict\": \"passed\"}]}",
+                           "{\"cases\": [{\"name\": \"001\", \"verdict\": \"fine\"}]}",
+                           "not json"};
+  std::vector<std::vector<std::string>> bad_runs{{"--cases", "3-1"},
+                                                 {"--cases", "x"},
+                                                 {"--cases", "9"},
+                                                 {"--failed-from", tmp.path + "/none.json"}};
+  for (size_t i = 0; i < std::size(foreign); ++i) {
+    std::string path = tmp.path + "/foreign-" + std::to_string(i) + ".json";
+    ASSERT_TRUE(write_file(path, foreign[i]));
+    bad_runs.push_back({"--failed-from", path});
+  }
+  for (const auto& bad : bad_runs) {
     std::vector<std::string> args{"check"};
     args.insert(args.end(), bad.begin(), bad.end());
     args.insert(args.end(), {set, "--", fake(), "crash"});
     mxcalc_test::process_result r = run_tool(args);
-    EXPECT_EQ(r.status, 2) << bad[1];
+    EXPECT_EQ(r.status, 2) << bad[1] << r.err;
     EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "") << "the reason is given";
   }
 }
 

@@ -24,4 +24,12 @@ struct run_options {
   std::vector<std::string> program;
 };
 
+// The output limit: --output-limit's, else the larger of the default and
+// twice the largest reference (so that a right answer always fits).
+inline size_t output_limit(const run_options& o, size_t largest_reference) {
+  if (o.output_mb > 0) return static_cast<size_t>(o.output_mb) << 20;
+  return default_output_bytes > 2 * largest_reference ? default_output_bytes
+                                                      : 2 * largest_reference;
+}
+
 }  // namespace mxcalc_cases

@@ -45,18 +45,6 @@ constexpr long long box_tmp_bytes = 64ll << 20;
 
 }  // namespace
 
-scratch_dir::scratch_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mxcalc-cases-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-}
-
-scratch_dir::~scratch_dir() {
-  std::error_code ignored;
-  if (!path.empty()) fs::remove_all(path, ignored);
-  if (janitor >= 0) close(janitor);
-}
-
 ipc_snapshot::~ipc_snapshot() {
   if (active) remove_new_ipc_objects(getuid(), before);
 }

@@ -10,19 +10,10 @@
 
 #include "cases/box/run_options.h"
 #include "cases/box/runner.h"
+#include "cases/box/scratch.h"
 #include "cases/box/sysv_objects.h"
 
 namespace mxcalc_cases {
-
-// Where the runs' files go; removed on every way out but SIGKILL.
-struct scratch_dir {
-  std::string path;
-  int janitor = -1;  // janitor.h: removes it even when this process is killed
-  scratch_dir();
-  ~scratch_dir();
-  scratch_dir(const scratch_dir&) = delete;
-  scratch_dir& operator=(const scratch_dir&) = delete;
-};
 
 // Descriptors that stay open for the whole command (the box's bindings).
 struct held_fds {

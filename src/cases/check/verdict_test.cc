@@ -1,4 +1,4 @@
-// What a run comes to: the verdict that wins, and the init's report read back.
+// What a run comes to: the verdict that wins.
 #include "cases/check/verdict.h"
 
 #include <gtest/gtest.h>
@@ -120,22 +120,6 @@ TEST(Verdict, EachKindHasOneNameThatReadsBack) {
   verdict_kind unused;
   for (const char* bad : {"", "passed ", "Passed", "wrong_output"}) {
     EXPECT_FALSE(parse_kind(bad, &unused)) << bad;
-  }
-}
-
-TEST(InitReport, ReadsBackWhatItWrites) {
-  init_report r{init_report::end::wall_limit, 9, confine_step::limits, 1.25, 3.5, 123456789};
-  init_report back;
-  ASSERT_TRUE(parse_report(report_line(r), &back));
-  EXPECT_EQ(back.how, r.how);
-  EXPECT_EQ(back.value, 9);
-  EXPECT_EQ(back.step, confine_step::limits);
-  EXPECT_DOUBLE_EQ(back.cpu_seconds, 1.25);
-  EXPECT_EQ(back.peak_bytes, 123456789);
-  for (const char* bad : {"", "end=1 value=0", "end=9 value=0 step=0 cpu=0 wall=0 peak=0\n",
-                          "end=0 value=0 step=99 cpu=0 wall=0 peak=0\n",
-                          "end=0 value=0 step=0 cpu=0 wall=0 peak=0"}) {
-    EXPECT_FALSE(parse_report(bad, &back)) << bad;
   }
 }
 

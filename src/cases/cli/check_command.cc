@@ -25,6 +25,7 @@
 #include "cases/cli/signals.h"
 #include "cases/os/system_calls.h"
 #include "cases/report/console.h"
+#include "cases/report/failed_cases.h"
 #include "cases/report/reports.h"
 #include "cases/set/case_files.h"
 #include "cases/set/set_files.h"
@@ -79,20 +80,9 @@ int select_cases(const check_options& o, std::vector<loaded_case>* cases) {
   if (!o.failed_from.empty()) {
     std::string text;
     if (!read_file(o.failed_from, &text)) return setup_error("check: cannot read " + o.failed_from);
-    nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
-    if (!report.is_object() || !report["cases"].is_array()) {
-      return setup_error("check: " + o.failed_from + " is not a JSON report of mxcalc-cases check");
-    }
-    for (const auto& c : report["cases"]) {
-      verdict_kind kind = verdict_kind::passed;
-      if (!c.is_object() || !c.contains("name") || !c["name"].is_string() ||
-          !c.contains("verdict") || !c["verdict"].is_string() ||
-          !parse_kind(c["verdict"].get<std::string>(), &kind)) {
-        return setup_error("check: " + o.failed_from +
-                           " is not a JSON report of mxcalc-cases check: a case without a name "
-                           "and a verdict");
-      }
-      if (kind != verdict_kind::passed) failed.insert(c["name"].get<std::string>());
+    if (std::string why; !failed_cases_of(text, &failed, &why)) {
+      return setup_error("check: " + o.failed_from + " is not a JSON report of mxcalc-cases check" +
+                         why);
     }
   }
   std::vector<loaded_case> kept;
@@ -169,8 +159,7 @@ int check_command(const args& a) {
   }
   fingerprint before = fingerprint_of(o.dir);
   if (int status = check_report_paths(o.reports)) return status;
-  size_t output_bytes = o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20
-                                        : std::max(size_t{16} << 20, 2 * largest_reference(cases));
+  size_t output_bytes = output_limit(o, largest_reference(cases));
   end_on_signals();
   run_setup setup;
   if (std::string error; !prepare_runs(o, o.dir, output_bytes, &setup, &error)) {

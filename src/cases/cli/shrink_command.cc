@@ -113,9 +113,7 @@ int shrink_command(const args& a) {
   }
   end_on_signals();
   reference first = solve_text(text);
-  size_t output_bytes =
-      o.output_mb > 0 ? static_cast<size_t>(o.output_mb) << 20
-                      : std::max({size_t{16} << 20, 2 * first.out.size(), 2 * first.err.size()});
+  size_t output_bytes = output_limit(o, std::max(first.out.size(), first.err.size()));
   run_setup setup;
   // The box hides the case and its references, not its folder: a program's
   // helpers may sit beside them.

@@ -1,6 +1,7 @@
 // The check as one page a teacher opens: no script, no file beside it.
 #include <cstdio>
 
+#include "cases/report/markup.h"
 #include "cases/report/reports.h"
 #include "cases/text/quantities.h"
 

@@ -14,6 +14,11 @@
 
 namespace mxcalc_cases {
 
+// The names of the cases in dir (each NNN with an NNN.in), in numeric
+// order; false with why where there are none.
+bool list_cases(const std::filesystem::path& dir, std::vector<std::string>* names,
+                std::string* why);
+
 // "NNN.in" and the like for the case whose path without extension is base.
 std::filesystem::path input_file(const std::filesystem::path& base);
 // Every file of the case, its input first.

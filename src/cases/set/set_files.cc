@@ -16,26 +16,6 @@ namespace mxcalc_cases {
 
 namespace fs = std::filesystem;
 
-bool list_cases(const fs::path& dir, std::vector<std::string>* names, std::string* why) {
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) {
-    *why = "no such directory: " + dir.string();
-    return false;
-  }
-  for (const auto& entry : fs::directory_iterator(dir, error)) {
-    if (entry.path().extension() == ".in") names->push_back(entry.path().stem().string());
-  }
-  if (names->empty()) {
-    *why = "no cases (NNN.in) in " + dir.string();
-    return false;
-  }
-  // Numeric order: shorter digit strings first, then as text.
-  std::sort(names->begin(), names->end(), [](const std::string& x, const std::string& y) {
-    return x.size() != y.size() ? x.size() < y.size() : x < y;
-  });
-  return true;
-}
-
 namespace {
 
 std::string too_large(const fs::path& path) {

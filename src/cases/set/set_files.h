@@ -11,11 +11,6 @@
 
 namespace mxcalc_cases {
 
-// The names of the cases in dir (each NNN with an NNN.in), in numeric
-// order; false with why where there are none.
-bool list_cases(const std::filesystem::path& dir, std::vector<std::string>* names,
-                std::string* why);
-
 // The whole file, or false.
 bool read_file(const std::filesystem::path& path, std::string* text);
 

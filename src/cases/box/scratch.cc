@@ -1,0 +1,24 @@
+#include "cases/box/scratch.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace mxcalc_cases {
+
+namespace fs = std::filesystem;
+
+scratch_dir::scratch_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mxcalc-cases-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+scratch_dir::~scratch_dir() {
+  std::error_code ignored;
+  if (!path.empty()) fs::remove_all(path, ignored);
+  if (janitor >= 0) close(janitor);
+}
+
+}  // namespace mxcalc_cases

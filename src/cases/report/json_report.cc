@@ -1,0 +1,43 @@
+#include <nlohmann/json.hpp>
+
+#include "cases/report/reports.h"
+
+namespace mxcalc_cases {
+
+std::string json_report(const report_header& header, const std::vector<case_report>& cases) {
+  nlohmann::json report;
+  report["set"] = header.set;
+  report["isolation"] = header.isolation;
+  if (!header.note.empty()) report["isolation_note"] = header.note;
+  report["limits"] = header.limits;
+  if (!header.limits_note.empty()) report["limits_note"] = header.limits_note;
+  report["parallel"] = header.parallel;
+  report["passed"] = static_cast<int>(cases.size()) - failures(cases);
+  report["failed"] = failures(cases);
+  report["score"] = score_percent(cases);
+  report["verdicts"] = verdict_counts(cases);
+  report["wall_time"] = header.wall_seconds;
+  double cpu = 0;
+  for (const auto& c : cases) cpu += c.cpu_seconds;
+  report["cpu_time"] = cpu;
+  report["cases"] = nlohmann::json::array();
+  for (const auto& c : cases) {
+    nlohmann::json one = {{"name", c.name},
+                          {"verdict", c.result.name()},
+                          {"time", c.seconds},
+                          {"cpu_time", c.cpu_seconds},
+                          {"peak_memory", c.peak_bytes},
+                          {"message", c.result.message}};
+    if (!c.breakage.empty()) one["breakage"] = c.breakage;
+    if (!c.result.passed()) {
+      one["stderr_tail"] = c.stderr_tail;
+      one["reproduce"] = c.reproduce;
+    }
+    report["cases"].push_back(one);
+  }
+  // Messages are escaped text already, so the report is valid UTF-8 whatever
+  // the program wrote.
+  return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace mxcalc_cases
