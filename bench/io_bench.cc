@@ -15,6 +15,7 @@
 #include "io/byte_source.h"
 #include "io/output_sink.h"
 #include "solver/chunk_read.h"
+#include "solver/definition_buffer.h"
 #include "solver/evaluator.h"
 #include "solver/kernel_table.h"
 #include "solver/matrix.h"

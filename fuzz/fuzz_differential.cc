@@ -14,6 +14,7 @@
 #include "reference_model.h"
 #include "solve_driver.h"
 #include "solver/chunk_read.h"
+#include "solver/definition_buffer.h"
 #include "solver/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "io/output_sink.h"
+#include "solver/definition_buffer.h"
 #include "solver/matrix.h"
 #include "solver/printer.h"
 #include "solver/reader.h"

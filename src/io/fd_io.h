@@ -8,7 +8,8 @@
 
 namespace mxcalc {
 
-// Reads in blocks of this size: larger blocks were slower from the page cache.
+// Reads in blocks of this size: larger ones were slower from the page cache
+// (docs/design.md).
 inline constexpr size_t fd_read_block = size_t{128} * 1024;
 
 struct fd_reader {

@@ -30,10 +30,10 @@ bool runs_512_at_full_rate(bool amd, unsigned family, unsigned model) {
     bool amd;
     unsigned family, first_model, last_model;
   } allowed[] = {
-      // AMD Zen 5 server parts (family 1Ah, models 00h-1Fh), as the
-      // development machine (1Ah model 02h) measured: zmm multiply-adds at
-      // twice the ymm rate. Zen 4 (19h) splits zmm in two halves, and mobile
-      // Zen 5 (1Ah, 20h and on) has a 256-bit datapath: left out.
+      // AMD Zen 5 server parts (family 1Ah, models 00h-1Fh): zmm
+      // multiply-adds at twice the ymm rate (docs/design.md). Zen 4 (19h)
+      // splits zmm in two halves, and mobile Zen 5 (1Ah, 20h and on) has a
+      // 256-bit datapath: left out.
       {true, 0x1A, 0x00, 0x1F},
   };
   for (const auto& a : allowed) {

@@ -2,7 +2,7 @@
 // cpuid. Only x86-64 has such choices; elsewhere every answer is false. Asked
 // here rather than with __builtin_cpu_supports, whose library part runs at
 // every start and maps a page group of the binary that the solver would not
-// touch otherwise (the peak memory of small runs was 56 KB higher).
+// touch otherwise (docs/design.md gives the cost).
 #pragma once
 
 namespace mxcalc {

@@ -2,12 +2,13 @@
 // own test of each (libgcc or compiler-rt): the kernels chosen from them must
 // be the ones the processor can run.
 #include "solver/cpu_features.h"
+#include "solver/isa/target.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MXCALC_HAS_CPUID
 
 TEST(CpuFeatures, AgreeWithTheCompilersOwnTests) {
   __builtin_cpu_init();

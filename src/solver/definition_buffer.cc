@@ -8,7 +8,6 @@
 #include "solver/matrix.h"
 #include "solver/narrow_values.h"
 #include "solver/prefault.h"
-#include "solver/reader.h"
 #include "solver/status.h"
 
 namespace mxcalc {

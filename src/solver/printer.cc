@@ -155,25 +155,26 @@ template <typename digits>
   return write_magnitude<digits>(at + negative, u);
 }
 
-// Whether v is in the table of spaced short numbers; sets *index.
-bool is_short(int32_t v, uint32_t* index) {
+// Whether v is small, in the table of spaced values (-999 to 999); sets
+// *index.
+bool is_small(int32_t v, uint32_t* index) {
   *index = static_cast<uint32_t>(v) + small_limit;
   return *index <= 2 * small_limit;
 }
 
 // Writes " " and each value of [v, end) at `at`; returns the end. Runs of
-// short numbers and of long ones each have their own loop, so that the
-// short ones' loop stays a load, a store and an add.
+// small values and of the others each have their own loop, so that the
+// small ones' loop stays a load, a store and an add.
 template <typename digits, typename element>
 char* write_spaced_values(char* at, const element* v, const element* end) {
   uint32_t index;
   while (v < end) {
-    for (; v < end && is_short(*v, &index); ++v) {
+    for (; v < end && is_small(*v, &index); ++v) {
       uint64_t word = spaced_small_numbers[index];
       store_lowest_first(at, word);
       at += word >> 56;
     }
-    for (; v < end && !is_short(*v, &index); ++v) {
+    for (; v < end && !is_small(*v, &index); ++v) {
       *at = ' ';
       at = write_value<digits>(at + 1, *v);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/isa/lanes.h"
 #include "solver/matrix.h"
 #include "solver/product_kernel.h"
 #include "solver/product_tiles.h"
@@ -16,10 +17,6 @@
 namespace mxcalc {
 
 namespace {
-
-// Eight 32-bit lanes; a compiler extension of GCC and Clang on every target,
-// lowered to whatever vector registers the target has.
-typedef uint32_t lanes8 __attribute__((vector_size(32)));
 
 // Below this many multiply-adds the packing costs more than it saves.
 constexpr size_t small_product = 4096;

@@ -4,6 +4,7 @@
 #include "solver/product_kernel.h"
 
 #include "solver/cpu_features.h"
+#include "solver/isa/target.h"
 #include "solver/kernel_table.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ TEST(KernelTable, ChoosesTheFirstRowTheProcessorRuns) {
   bool vnni =
       avx2 && !cpu.slow_pdep_pext && cpu.avx512f && cpu.avx512bw && cpu.avx512vl && cpu.avx512vnni;
   std::vector<std::string> want;
-#if defined(__x86_64__) && !defined(MXCALC_PORTABLE)
+#if MXCALC_X86_VARIANTS
   if (vnni && cpu.full_rate_512) want.push_back("avx512");
   if (vnni) want.push_back("avx512-ymm");
   if (avx2 && !cpu.slow_pdep_pext) want.push_back("avx2");

@@ -11,6 +11,21 @@
 #define MXCALC_X86_VARIANTS 0
 #endif
 
+// x86-64 itself, whatever the build asks: what its baseline lacks (a 32-bit
+// vector multiply) decides a few choices of the portable code.
+#if defined(__x86_64__)
+#define MXCALC_X86_64 1
+#else
+#define MXCALC_X86_64 0
+#endif
+
+// GCC's and Clang's vector extensions (vector_size, __builtin_shufflevector).
+#if defined(__GNUC__) || defined(__clang__)
+#define MXCALC_VECTOR_EXTENSIONS 1
+#else
+#define MXCALC_VECTOR_EXTENSIONS 0
+#endif
+
 // Whether cpuid can be asked (a portable build asks too, so that its tests
 // compare with the processor).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

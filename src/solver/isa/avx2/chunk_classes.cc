@@ -1,5 +1,5 @@
 // The avx2 rows' chunk classification (chunk_classes.h).
-#include "solver/isa/avx2/target_region.h"
+#include "solver/isa/avx2/x86_only.h"
 
 #include "solver/chunk_classes.h"
 

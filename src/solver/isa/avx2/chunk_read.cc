@@ -1,6 +1,6 @@
 // The avx2 rows' chunk read (chunk_read.h); the slow-pdep row's form does
 // without pdep and pext.
-#include "solver/isa/avx2/target_region.h"
+#include "solver/isa/avx2/x86_only.h"
 
 #include <immintrin.h>
 
@@ -127,9 +127,9 @@ void build_run_controls(unsigned mask, unsigned at, int runs, const unsigned cha
 
 // Only masks of three or four runs are ever looked up (the window ends at the
 // last run's last digit): 2,160 and 8,320 of the table's 32,768 entries, in
-// all of its pages. Building just those takes about 0.4 ms, the pages mapped
-// in one call, where building all took 1.2-1.7 ms, more than reading a few
-// hundred thousand numbers saves.
+// all of its pages. Just those are built, the pages mapped in one call:
+// building all cost more than reading a few hundred thousand numbers saves
+// (docs/design.md).
 void build_dense_lane_controls() {
   prefault_for_writing(&dense_lanes, sizeof dense_lanes);
   unsigned char none[16];

@@ -1,7 +1,7 @@
 // The 16-bit product: pmaddwd multiplies sixteen pairs of 16-bit values and
 // adds them two by two in one instruction, twice the work of a 32-bit
 // multiply, for the products whose factors all fit in 16 bits.
-#include "solver/isa/avx2/target_region.h"
+#include "solver/isa/avx2/x86_only.h"
 
 #include <immintrin.h>
 

@@ -1,7 +1,7 @@
 // The avx2 rows' narrowing of 32-bit values to 16 bits: sixteen values a
 // step, each cut to its low 16 bits, which packus then takes exactly, and
 // one test for all of them at the end.
-#include "solver/isa/avx2/target_region.h"
+#include "solver/isa/avx2/x86_only.h"
 
 #include <immintrin.h>
 

@@ -1,6 +1,6 @@
 // The avx2 rows' product: the tiled body (product_body.h) for AVX2, the
 // 16-bit product first where both factors fit.
-#include "solver/isa/avx2/target_region.h"
+#include "solver/isa/avx2/x86_only.h"
 #include "solver/product_body.h"
 
 namespace mxcalc {

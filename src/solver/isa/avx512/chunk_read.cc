@@ -8,7 +8,7 @@
 // values. No branch depends on where the numbers lie, only on how long the
 // longest is and, for numbers of five digits or more, on whether more start
 // than the first steps of their width take.
-#include "solver/isa/avx512/target_region.h"
+#include "solver/isa/avx512/x86_only.h"
 
 #include <immintrin.h>
 

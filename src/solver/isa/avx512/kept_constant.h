@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "solver/isa/avx512/target_region.h"
+#include "solver/isa/avx512/x86_only.h"
 
 namespace mxcalc {
 

@@ -4,7 +4,7 @@
 // right factor that hold a block of its rows, edge columns masked. The
 // 256-bit row: its own 8-bit and 16-bit products, else the tiled body of
 // product_body.h.
-#include "solver/isa/avx512/target_region.h"
+#include "solver/isa/avx512/x86_only.h"
 
 #include <immintrin.h>
 

@@ -4,7 +4,7 @@
 // no leading zero, no padding), and vpcompressb packs them for one 64-byte
 // store per register of fields. Sixteen values within -9999..9999 take
 // 8-byte fields, two registers; others 16-byte fields, four registers.
-#include "solver/isa/avx512/target_region.h"
+#include "solver/isa/avx512/x86_only.h"
 
 #include <immintrin.h>
 

@@ -13,7 +13,7 @@
 // factor's rows passes in turn; edge columns are masked. One body for
 // 512-bit registers (the avx512 row) and 256-bit ones (the avx512-ymm row),
 // and for both widths.
-#include "solver/isa/avx512/target_region.h"
+#include "solver/isa/avx512/x86_only.h"
 
 #include <immintrin.h>
 
@@ -321,8 +321,10 @@ MXCALC_AVX512_INLINE bool fits_in_8_bits(const uint32_t* v, size_t count) {
 template <typename V>
 MXCALC_AVX512_INLINE bool take_offset_sums(const uint32_t* b, uint32_t* c, size_t m, size_t k,
                                            size_t n, product_mode mode) {
-  auto* sums = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+  // Through the solver's allocator, which a test can make fail.
+  auto* sums = static_cast<uint32_t*>(solver_realloc(nullptr, n * sizeof(uint32_t)));
   if (sums == nullptr) return false;
+  std::memset(sums, 0, n * sizeof(uint32_t));
   constexpr size_t lanes = V::lanes;
   for (size_t p = 0; p < k; ++p) {
     for (size_t j = 0; j < n; j += lanes) {

@@ -2,6 +2,7 @@
 #include "solver/isa/target.h"
 
 #include "solver/expression_tokens.h"
+#include "solver/isa/lanes.h"
 #include "solver/isa/variants.h"
 #include "solver/matrix.h"
 #include "solver/status.h"
@@ -11,7 +12,7 @@
 #if MXCALC_X86_VARIANTS
 #define MXCALC_SQUARE_TARGET MXCALC_AVX2_TARGET
 #define MXCALC_SQUARE_SUM 1
-#elif !defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#elif !MXCALC_X86_64 && MXCALC_VECTOR_EXTENSIONS
 #define MXCALC_SQUARE_TARGET
 #define MXCALC_SQUARE_SUM 1
 #else
@@ -23,9 +24,6 @@ namespace mxcalc {
 #if MXCALC_SQUARE_SUM
 
 namespace {
-
-// Eight 32-bit lanes (GCC and Clang vector extensions).
-typedef uint32_t lanes8 __attribute__((vector_size(32)));
 
 // A 4 x 4 matrix: rows 0 and 1 in the first register, 2 and 3 in the second.
 struct square4 {

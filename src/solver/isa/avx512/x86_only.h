@@ -1,4 +1,5 @@
-// Opens every file of the avx512 folder, which is built where the avx2
+// Included first by every file of the avx512 folder: it stops a build that
+// compiles the folder where it must not be. The folder is built where the avx2
 // folder is (the build's source list says so); each of its functions is
 // compiled for AVX-512 by MXCALC_AVX512_TARGET or MXCALC_AVX512_INLINE.
 #pragma once

@@ -1,4 +1,5 @@
-// Opens every file of the avx2 folder: the folder is built only where
+// Included first by every file of the avx2 folder: it stops a build that
+// compiles the folder where it must not be. The folder is built only where
 // MXCALC_X86_VARIANTS holds (the build's source list says so), and each of
 // its functions is compiled for AVX2 by MXCALC_AVX2_TARGET or
 // MXCALC_AVX2_INLINE.
