@@ -40,87 +40,104 @@ constexpr size_t panel_words = 1024;
 constexpr size_t block_height = 10 * tile_height;
 constexpr size_t group_strips = 4;
 
-// 512-bit registers: 16 lanes.
-struct zmm {
+// acc += the products of a and b, for either width: pairs of 16-bit
+// halves, or quads of bytes, a's unsigned. GCC 12 copies and spills many
+// accumulators of the intrinsics; the instructions themselves keep them put.
+template <typename vec>
+MXCALC_AVX512_INLINE vec dpwssd(vec acc, vec a, vec b) {
+  asm("vpdpwssd %2, %1, %0" : "+v"(acc) : "v"(a), "v"(b));
+  return acc;
+}
+template <typename vec>
+MXCALC_AVX512_INLINE vec dpbusd(vec acc, vec a, vec b) {
+  asm("vpdpbusd %2, %1, %0" : "+v"(acc) : "v"(a), "v"(b));
+  return acc;
+}
+
+// Registers of 512 bits (16 lanes) or of 256, EVEX-encoded (8 lanes).
+// (The types by specialization: as template arguments they lose their
+// attributes.)
+template <size_t bits>
+struct register_types;
+template <>
+struct register_types<512> {
   using vec = __m512i;
   using mask = __mmask16;
-  static constexpr size_t lanes = 16;
-  MXCALC_AVX512_INLINE static mask first(size_t n) {
-    return n >= lanes ? static_cast<mask>(0xFFFF) : static_cast<mask>((1u << n) - 1);
-  }
-  MXCALC_AVX512_INLINE static vec load(const void* p) { return _mm512_loadu_si512(p); }
-  MXCALC_AVX512_INLINE static vec load(mask m, const void* p) {
-    return _mm512_maskz_loadu_epi32(m, p);
-  }
-  MXCALC_AVX512_INLINE static void store(void* p, vec v) { _mm512_storeu_si512(p, v); }
-  MXCALC_AVX512_INLINE static void store(mask m, void* p, vec v) {
-    _mm512_mask_storeu_epi32(p, m, v);
-  }
-  MXCALC_AVX512_INLINE static vec broadcast(int32_t x) { return _mm512_set1_epi32(x); }
-  MXCALC_AVX512_INLINE static vec negate(vec v) {
-    return _mm512_sub_epi32(_mm512_setzero_si512(), v);
-  }
-  MXCALC_AVX512_INLINE static vec add(vec x, vec y) { return _mm512_add_epi32(x, y); }
-  // The low 16 bits of each lane of low, beside (above) those of high's.
-  MXCALC_AVX512_INLINE static vec words(vec low, vec high) {
-    return _mm512_mask_blend_epi16(0xAAAAAAAA, low, _mm512_slli_epi32(high, 16));
-  }
-  MXCALC_AVX512_INLINE static vec bytes(vec low, vec high) {
-    return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAA, low, _mm512_slli_epi32(high, 8));
-  }
-  // acc += the products of a and b: pairs of 16-bit halves, or quads of
-  // bytes, a's unsigned. GCC 12 copies and spills many accumulators of the
-  // intrinsics; the instructions themselves keep them put.
-  MXCALC_AVX512_INLINE static vec dpwssd(vec acc, vec a, vec b) {
-    asm("vpdpwssd %2, %1, %0" : "+v"(acc) : "v"(a), "v"(b));
-    return acc;
-  }
-  MXCALC_AVX512_INLINE static vec dpbusd(vec acc, vec a, vec b) {
-    asm("vpdpbusd %2, %1, %0" : "+v"(acc) : "v"(a), "v"(b));
-    return acc;
-  }
 };
-
-// 256-bit registers, EVEX-encoded: 8 lanes.
-struct ymm {
+template <>
+struct register_types<256> {
   using vec = __m256i;
   using mask = __mmask8;
-  static constexpr size_t lanes = 8;
+};
+
+template <size_t bits>
+struct registers {
+  static constexpr bool wide = bits == 512;
+  using vec = typename register_types<bits>::vec;
+  using mask = typename register_types<bits>::mask;
+  static constexpr size_t lanes = bits / 32;
   MXCALC_AVX512_INLINE static mask first(size_t n) {
-    return n >= lanes ? static_cast<mask>(0xFF) : static_cast<mask>((1u << n) - 1);
+    return n >= lanes ? static_cast<mask>(~mask{0}) : static_cast<mask>((1u << n) - 1);
   }
   MXCALC_AVX512_INLINE static vec load(const void* p) {
-    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+    if constexpr (wide)
+      return _mm512_loadu_si512(p);
+    else
+      return _mm256_loadu_si256(static_cast<const __m256i*>(p));
   }
   MXCALC_AVX512_INLINE static vec load(mask m, const void* p) {
-    return _mm256_maskz_loadu_epi32(m, p);
+    if constexpr (wide)
+      return _mm512_maskz_loadu_epi32(m, p);
+    else
+      return _mm256_maskz_loadu_epi32(m, p);
   }
   MXCALC_AVX512_INLINE static void store(void* p, vec v) {
-    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+    if constexpr (wide)
+      _mm512_storeu_si512(p, v);
+    else
+      _mm256_storeu_si256(static_cast<__m256i*>(p), v);
   }
   MXCALC_AVX512_INLINE static void store(mask m, void* p, vec v) {
-    _mm256_mask_storeu_epi32(p, m, v);
+    if constexpr (wide)
+      _mm512_mask_storeu_epi32(p, m, v);
+    else
+      _mm256_mask_storeu_epi32(p, m, v);
   }
-  MXCALC_AVX512_INLINE static vec broadcast(int32_t x) { return _mm256_set1_epi32(x); }
+  MXCALC_AVX512_INLINE static vec broadcast(int32_t x) {
+    if constexpr (wide)
+      return _mm512_set1_epi32(x);
+    else
+      return _mm256_set1_epi32(x);
+  }
+  MXCALC_AVX512_INLINE static vec add(vec x, vec y) {
+    if constexpr (wide)
+      return _mm512_add_epi32(x, y);
+    else
+      return _mm256_add_epi32(x, y);
+  }
   MXCALC_AVX512_INLINE static vec negate(vec v) {
-    return _mm256_sub_epi32(_mm256_setzero_si256(), v);
+    if constexpr (wide)
+      return _mm512_sub_epi32(_mm512_setzero_si512(), v);
+    else
+      return _mm256_sub_epi32(_mm256_setzero_si256(), v);
   }
-  MXCALC_AVX512_INLINE static vec add(vec x, vec y) { return _mm256_add_epi32(x, y); }
+  // The low 16 (or 8) bits of each lane of low, beside (above) those of high's.
   MXCALC_AVX512_INLINE static vec words(vec low, vec high) {
-    return _mm256_mask_blend_epi16(0xAAAA, low, _mm256_slli_epi32(high, 16));
+    if constexpr (wide)
+      return _mm512_mask_blend_epi16(0xAAAAAAAA, low, _mm512_slli_epi32(high, 16));
+    else
+      return _mm256_mask_blend_epi16(0xAAAA, low, _mm256_slli_epi32(high, 16));
   }
   MXCALC_AVX512_INLINE static vec bytes(vec low, vec high) {
-    return _mm256_mask_blend_epi8(0xAAAAAAAA, low, _mm256_slli_epi32(high, 8));
-  }
-  MXCALC_AVX512_INLINE static vec dpwssd(vec acc, vec a, vec b) {
-    asm("vpdpwssd %2, %1, %0" : "+v"(acc) : "v"(a), "v"(b));
-    return acc;
-  }
-  MXCALC_AVX512_INLINE static vec dpbusd(vec acc, vec a, vec b) {
-    asm("vpdpbusd %2, %1, %0" : "+v"(acc) : "v"(a), "v"(b));
-    return acc;
+    if constexpr (wide) {
+      return _mm512_mask_blend_epi8(0xAAAAAAAAAAAAAAAA, low, _mm512_slli_epi32(high, 8));
+    } else {
+      return _mm256_mask_blend_epi8(0xAAAAAAAA, low, _mm256_slli_epi32(high, 8));
+    }
   }
 };
+using zmm = registers<512>;
+using ymm = registers<256>;
 
 // The values of a word of the inner index: 2 of 16 bits or 4 of 8.
 template <int per_word>
@@ -143,9 +160,9 @@ struct width {
   MXCALC_AVX512_INLINE static typename V::vec multiply_add(typename V::vec acc, typename V::vec a,
                                                            typename V::vec b) {
     if constexpr (per_word == 2) {
-      return V::dpwssd(acc, a, b);
+      return dpwssd(acc, a, b);
     } else {
-      return V::dpbusd(acc, a, b);
+      return dpbusd(acc, a, b);
     }
   }
 };
