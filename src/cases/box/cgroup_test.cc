@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace mxcalc_cases;
 namespace fs = std::filesystem;
@@ -33,6 +35,9 @@ struct fake_folder {
   void put(const std::string& file, const std::string& text) const {
     fs::create_directories(fs::path(path + "/" + file).parent_path());
     std::ofstream(path + "/" + file) << text;
+  }
+  void put_all(const std::vector<std::pair<std::string, std::string>>& files) const {
+    for (const auto& [file, text] : files) put(file, text);
   }
 };
 
@@ -113,9 +118,9 @@ TEST(Cgroup, Version2LimitsAreWrittenAndItsCountsRead) {
   EXPECT_EQ(slurp(f.path + "/pids.max"), "67");
   close_cgroup_files(&group);
 
-  f.put("cpu.stat", "usage_usec 1500000\nuser_usec 1000000\nsystem_usec 500000\n");
-  f.put("memory.current", "4096\n");
-  f.put("memory.events", "low 0\nhigh 0\nmax 3\noom 1\noom_kill 1\noom_group_kill 0\n");
+  f.put_all({{"cpu.stat", "usage_usec 1500000\nuser_usec 1000000\nsystem_usec 500000\n"},
+             {"memory.current", "4096\n"},
+             {"memory.events", "low 0\nhigh 0\nmax 3\noom 1\noom_kill 1\noom_group_kill 0\n"}});
   cgroup_usage usage;
   ASSERT_TRUE(read_cgroup_usage(group, &usage));
   EXPECT_DOUBLE_EQ(usage.cpu_seconds, 1.5);
@@ -145,11 +150,11 @@ TEST(Cgroup, Version1LimitsGoToEachHierarchy) {
   EXPECT_EQ(group.procs.size(), 3u);
   close_cgroup_files(&group);
 
-  f.put("c/cpuacct.usage", "2500000000\n");
-  f.put("m/memory.max_usage_in_bytes", "1048576\n");
-  f.put("m/memory.usage_in_bytes", "8192\n");
-  f.put("m/memory.failcnt", "0\n");
-  f.put("m/memory.oom_control", "oom_kill_disable 0\nunder_oom 0\noom_kill 2\n");
+  f.put_all({{"c/cpuacct.usage", "2500000000\n"},
+             {"m/memory.max_usage_in_bytes", "1048576\n"},
+             {"m/memory.usage_in_bytes", "8192\n"},
+             {"m/memory.failcnt", "0\n"},
+             {"m/memory.oom_control", "oom_kill_disable 0\nunder_oom 0\noom_kill 2\n"}});
   cgroup_usage usage;
   ASSERT_TRUE(read_cgroup_usage(group, &usage));
   EXPECT_DOUBLE_EQ(usage.cpu_seconds, 2.5);

@@ -1,5 +1,6 @@
 // mxcalc-cases: makes sets of cases with reference answers from mxcalc's own
 // generator and solver, and checks another program against them.
+#include <exception>
 #include <iostream>
 
 #include "cases/cli/commands.h"
@@ -15,7 +16,8 @@ const char* const help =
     "  show SEED [KIND]\n"
     "      writes the instance that mxcalc -generate writes at that seed (broken, with KIND)\n"
     "  check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS] [--memory-limit MB]\n"
-    "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off] [--allow DIR]...\n"
+    "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off]\n"
+    "        [--cgroup auto|off|DIR] [--allow DIR]...\n"
     "        [--cases LIST] [--failed-from REPORT] [--report json|junit|tap|html:FILE]...\n"
     "        [-q] [-v] [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
     "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
@@ -40,10 +42,16 @@ int main(int argc, char** argv) {
     std::cout << help;
     return finish_output();
   }
-  if (command == "make") return make_command(a);
-  if (command == "answer") return answer_command(a);
-  if (command == "show") return show_command(a);
-  if (command == "check") return check_command(a);
-  if (command == "shrink") return shrink_command(a);
+  // Errors are returned, not thrown; what the library may still throw (no
+  // memory) ends the command with its status, not an abort.
+  try {
+    if (command == "make") return make_command(a);
+    if (command == "answer") return answer_command(a);
+    if (command == "show") return show_command(a);
+    if (command == "check") return check_command(a);
+    if (command == "shrink") return shrink_command(a);
+  } catch (const std::exception& e) {
+    return setup_error(command + ": " + e.what());
+  }
   return setup_error("no command " + command + "\n" + help);
 }

@@ -35,7 +35,7 @@ int only_made_files(const fs::path& dir) {
     fs::path base = fs::path(entry.path()).replace_extension();
     bool made = name == manifest_name ||
                 std::find(recorded.begin(), recorded.end(), name) != recorded.end() ||
-                fs::exists(case_files(base).back());
+                fs::exists(case_files(base).back(), error);
     if (!made) {
       return setup_error("refusing to replace " + dir.string() + ": " + name +
                          " was not made by mxcalc-cases");

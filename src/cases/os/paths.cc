@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 std::string absolute(const std::string& path) {
   std::error_code error;
   fs::path canonical = fs::weakly_canonical(fs::absolute(path), error);
-  return error ? fs::absolute(path).string() : canonical.string();
+  if (!error) return canonical.string();
+  fs::path plain = fs::absolute(path, error);
+  return error ? path : plain.string();
 }
 
 bool path_inside(const std::string& path, const std::string& dir) {
