@@ -169,4 +169,12 @@ temp_dir::~temp_dir() {
   if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
+bool give_tree(const std::string& dir, uid_t uid) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+    if (lchown(entry.path().c_str(), uid, uid) != 0) return false;
+  }
+  return !error && chown(dir.c_str(), uid, uid) == 0;
+}
+
 }  // namespace mxcalc_test

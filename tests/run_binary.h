@@ -85,6 +85,10 @@ struct temp_dir {
   temp_dir& operator=(const temp_dir&) = delete;
 };
 
+// Gives dir and all below it (links themselves, not their targets) to uid,
+// as its group too; false where one cannot be given.
+bool give_tree(const std::string& dir, uid_t uid);
+
 // A run's status and streams, to compare whole with an expected outcome.
 inline run_result streams(const process_result& r) {
   return {r.status, r.out, r.err};

@@ -148,10 +148,7 @@ struct Limits : ::testing::TestWithParam<param> {
       fs::permissions(entry.path(), enterable ? fs::perms(0755) : fs::perms(0644));
     }
     if (GetParam().other_user) {
-      for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        ASSERT_EQ(chown(entry.path().c_str(), test_user, test_user), 0);
-      }
-      ASSERT_EQ(chown(root.c_str(), test_user, test_user), 0);
+      ASSERT_TRUE(mxcalc_test::give_tree(root, test_user));
     }
   }
   void TearDown() override {

@@ -185,10 +185,7 @@ struct HostilePrograms : ::testing::TestWithParam<param> {
       copy_program(std::string(MXCALC_HOSTILE_DIR) + "/" + p);
     make_set();
     if (GetParam().as_other_user) {
-      for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        ASSERT_EQ(chown(entry.path().c_str(), test_user, test_user), 0);
-      }
-      ASSERT_EQ(chown(root.c_str(), test_user, test_user), 0);
+      ASSERT_TRUE(mxcalc_test::give_tree(root, test_user));
     }
   }
   void TearDown() override {
@@ -301,9 +298,7 @@ TEST_P(HostilePrograms, EachAttackHasItsStatedOutcome) {
       fs::remove_all(root + "/set");
       make_set();
       if (GetParam().as_other_user) {
-        for (const auto& entry : fs::recursive_directory_iterator(root + "/set")) {
-          ASSERT_EQ(chown(entry.path().c_str(), test_user, test_user), 0);
-        }
+        ASSERT_TRUE(mxcalc_test::give_tree(root + "/set", test_user));
       }
     }
     std::string program = row.program;
@@ -459,10 +454,7 @@ TEST_P(HostilePrograms, CorrectProgramsPassInTheBoxAsOutside) {
   fs::create_directories(tmp_folder);
   fs::copy_file(bin("mxcalc"), tmp_folder + "/solver");
   for (const std::string& top : {root + "/fair", tmp_folder}) {
-    for (const auto& entry : fs::recursive_directory_iterator(top)) {
-      ASSERT_EQ(lchown(entry.path().c_str(), owner(), owner()), 0);
-    }
-    ASSERT_EQ(chown(top.c_str(), owner(), owner()), 0);
+    ASSERT_TRUE(mxcalc_test::give_tree(top, owner()));
   }
   // Without the box root's runs take a uid of their own, which a folder
   // closed to others keeps out: the check says so before any run.

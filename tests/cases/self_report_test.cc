@@ -83,10 +83,7 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     marker = "/tmp/mxcalc-self-" + std::to_string(getpid());
     std::ofstream(marker) << "on the host\n";
     if (GetParam().other_user) {
-      for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        ASSERT_EQ(lchown(entry.path().c_str(), test_user, test_user), 0);
-      }
-      ASSERT_EQ(chown(root.c_str(), test_user, test_user), 0);
+      ASSERT_TRUE(mxcalc_test::give_tree(root, test_user));
       ASSERT_EQ(chown(marker.c_str(), test_user, test_user), 0);
     }
     key = syscall(SYS_add_key, "user", key_name, "secret", 6, -3 /* the session keyring */);
