@@ -285,6 +285,26 @@ TEST_P(LeftCgroups, NoneRemainAfterSigtermOrSigkill) {
   }
 }
 
+// A folder of the name a run's cgroup takes, an earlier process's of the
+// same number: it goes, and the run gets a fresh one.
+TEST_P(LeftCgroups, AnEarlierProcesssCgroupOfTheSameNameIsReplaced) {
+  std::string name = run_cgroup_name(900 + (GetParam().boxed ? 1 : 0));
+  std::vector<std::string> parents =
+      place.version == cgroup_version::v2
+          ? std::vector<std::string>{place.v2}
+          : std::vector<std::string>{place.memory, place.pids, place.cpuacct};
+  for (const std::string& parent : parents) {
+    ASSERT_EQ(mkdir((parent + "/" + name).c_str(), 0755), 0) << parent;
+  }
+  run_cgroup group;
+  std::string error;
+  ASSERT_TRUE(make_run_cgroup(place, name, {64ll << 20, 5}, &group, &error)) << error;
+  cgroup_usage usage;
+  EXPECT_TRUE(read_cgroup_usage(group, &usage));
+  EXPECT_TRUE(remove_run_cgroup(&group));
+  for (const std::string& parent : parents) EXPECT_FALSE(fs::exists(parent + "/" + name));
+}
+
 INSTANTIATE_TEST_SUITE_P(Isolation, LeftCgroups,
                          ::testing::Values(param{false, true, false}, param{false, false, false}),
                          param_name);

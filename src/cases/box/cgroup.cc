@@ -320,7 +320,16 @@ bool make_run_cgroup(const cgroup_place& place, const std::string& name,
   *group = run_cgroup{};
   for (const std::string& parent : folders_of(place)) {
     std::string dir = parent + "/" + name;
-    if (mkdir(dir.c_str(), 0755) != 0) {
+    // One of this name is an earlier process's of the same number (PIDs
+    // come round again), never this one's: what it holds is ended first.
+    bool made = mkdir(dir.c_str(), 0755) == 0;
+    if (!made && errno == EEXIST) {
+      run_cgroup left;
+      left.version = place.version;
+      left.dirs = {dir};
+      made = remove_run_cgroup(&left) && mkdir(dir.c_str(), 0755) == 0;
+    }
+    if (!made) {
       *error = "cannot make the cgroup " + dir + ": " + std::strerror(errno);
       remove_run_cgroup(group);
       return false;
@@ -412,7 +421,7 @@ bool remove_run_cgroup(run_cgroup* group) {
   return left.empty();
 }
 
-void remove_left_cgroups(const cgroup_place& place, pid_t maker) {
+void remove_left_cgroups(const cgroup_place& place, pid_t maker, int rounds) {
   const unsigned long long ns = pid_namespace();
   for (const std::string& parent : folders_of(place)) {
     DIR* dir = opendir(parent.c_str());
@@ -431,7 +440,7 @@ void remove_left_cgroups(const cgroup_place& place, pid_t maker) {
       group.version = place.version;
       group.dirs = {parent + "/" + name};
       // Killed processes leave the cgroup once their parents reap them.
-      for (int round = 0; round < 100 && !remove_run_cgroup(&group); ++round) usleep(2000);
+      for (int round = 1; !remove_run_cgroup(&group) && round < rounds; ++round) usleep(2000);
     }
   }
 }

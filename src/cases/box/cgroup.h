@@ -91,8 +91,10 @@ long parse_flat_key(const std::string& text, const std::string& key);  // "oom_k
 bool remove_run_cgroup(run_cgroup* group);
 
 // Removes the cgroups in place that a maker of PID `maker` left (0: every
-// maker of this PID namespace that is gone), killing what is still in them.
-void remove_left_cgroups(const cgroup_place& place, pid_t maker);
+// maker of this PID namespace that is gone), killing what is still in them,
+// trying each up to `rounds` times 2 ms apart (its killed processes leave
+// once reaped); what stays is tried again by the next check.
+void remove_left_cgroups(const cgroup_place& place, pid_t maker, int rounds);
 
 // Closes the descriptors the checker holds for the cgroup (not its folders).
 void close_cgroup_files(run_cgroup* group);

@@ -171,7 +171,7 @@ bool settle_cgroups(const run_options& o, cgroup_place* place, std::string* note
   *place = find_cgroup_place(o.cgroup);
   std::string why = place->why_not;
   if (place->version != cgroup_version::none) {
-    remove_left_cgroups(*place, 0);  // of checks killed before they could
+    remove_left_cgroups(*place, 0, 1);  // of checks killed before they could
     if (!cgroups_work(*place, &why)) *place = cgroup_place{};
   }
   bool given = !o.cgroup.empty() && o.cgroup != "off";
