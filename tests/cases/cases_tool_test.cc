@@ -230,6 +230,16 @@ TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
     ASSERT_TRUE(write_file(path, foreign[i]));
     bad_runs.push_back({"--failed-from", path});
   }
+  // A number the set lacks is named, never skipped.
+  for (const char* list : {"9", "2,9", "3-12"}) {
+    mxcalc_test::process_result r =
+        run_tool({"check", "--cases", list, set, "--", fake(), "crash"});
+    EXPECT_EQ(r.status, 2) << list;
+    EXPECT_NE(r.err.find(std::string("--cases names case ") + (list[0] == '3' ? "5" : "9") +
+                         ", which " + set + " does not hold"),
+              std::string::npos)
+        << r.err;
+  }
   for (const auto& bad : bad_runs) {
     std::vector<std::string> args{"check"};
     args.insert(args.end(), bad.begin(), bad.end());

@@ -27,4 +27,8 @@ prove -e cat "$dir/r.tap" > "$dir/prove.log" 2>&1 || true
 grep -q "Parse errors" "$dir/prove.log" && { cat "$dir/prove.log"; exit 1; }
 grep -q "Tests=10" "$dir/prove.log" || { cat "$dir/prove.log"; exit 1; }
 grep -q "Result: FAIL" "$dir/prove.log" || { cat "$dir/prove.log"; exit 1; }
+# A failing test's line carries its verdict and message, which prove -v shows.
+prove -v -e cat "$dir/r.tap" > "$dir/prove.log" 2>&1 || true
+grep -q "^not ok [0-9]* - [0-9]* wrong-output: standard output: row 1, column 1: expected" \
+  "$dir/prove.log" || { cat "$dir/prove.log"; exit 1; }
 echo "report_formats: all passed"

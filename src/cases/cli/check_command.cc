@@ -85,6 +85,14 @@ int select_cases(const check_options& o, std::vector<loaded_case>* cases) {
                          why);
     }
   }
+  if (!o.cases.empty()) {
+    std::set<long> held;
+    for (const auto& c : *cases) held.insert(std::strtol(c.name.c_str(), nullptr, 10));
+    if (long n = unheld_case(o.cases, held); n >= 0) {
+      return setup_error("check: --cases names case " + std::to_string(n) + ", which " + o.dir +
+                         " does not hold");
+    }
+  }
   std::vector<loaded_case> kept;
   for (auto& c : *cases) {
     long number = std::strtol(c.name.c_str(), nullptr, 10);

@@ -50,6 +50,21 @@ bool valid_case_list(const std::string& list) {
   return for_each_range(list, [](long, long) { return false; });
 }
 
+long unheld_case(const std::string& list, const std::set<long>& held) {
+  long unheld = -1;
+  long last = held.empty() ? 0 : *held.rbegin();
+  for_each_range(list, [&](long from, long to) {
+    for (long n = from; n <= std::min(to, std::max(from, last + 1)); ++n) {
+      if (held.count(n) == 0) {
+        unheld = n;
+        return true;
+      }
+    }
+    return false;
+  });
+  return unheld;
+}
+
 bool case_listed(const std::string& list, long n) {
   bool found = false;
   for_each_range(list, [&](long from, long to) { return found = from <= n && n <= to; });

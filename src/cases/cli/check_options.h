@@ -1,6 +1,7 @@
 // The options of check, read from the command line.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,8 @@ bool take_run_option(const args& a, size_t* at, run_options* o, std::string* err
 // cannot be read (see valid_case_list).
 bool case_listed(const std::string& list, long n);
 bool valid_case_list(const std::string& list);
+
+// The first number of the list that held lacks, or -1 where it holds all.
+long unheld_case(const std::string& list, const std::set<long>& held);
 
 }  // namespace mxcalc_cases

@@ -13,6 +13,15 @@ std::string json_string(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string description_safe(const std::string& text) {
+  std::string out;
+  for (char c : terminal_safe(text)) {
+    if (c == '#') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string tap_report(const report_header& header, const std::vector<case_report>& cases) {
@@ -24,8 +33,14 @@ std::string tap_report(const report_header& header, const std::vector<case_repor
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];
     tap += (c.result.passed() ? "ok " : "not ok ") + std::to_string(i + 1) + " - " +
-           terminal_safe(c.name) + "\n";
-    if (c.result.passed()) continue;
+           terminal_safe(c.name);
+    if (c.result.passed()) {
+      tap += "\n";
+      continue;
+    }
+    // The verdict and message on the test's line, so that a harness shows
+    // the reason; a '#' there would start a directive.
+    tap += " " + description_safe(std::string(c.result.name()) + ": " + c.result.message) + "\n";
     // The YAML block: texts as JSON strings, which YAML reads too.
     tap += "  ---\n  verdict: " + std::string(c.result.name()) +
            "\n  message: " + json_string(c.result.message) +
