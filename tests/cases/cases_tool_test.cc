@@ -372,6 +372,7 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
       {{"make", set, "3"}, "is not empty"},
       {{"make", "--invalid", "101", tmp.path + "/x", "3"}, "bad option or value"},
       {{"show", "1000000000"}, "usage"},
+      {{"show", "5", "no-such-kind"}, "no breakage no-such-kind; the kinds: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -381,6 +382,15 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
     EXPECT_EQ(r.err.rfind("mxcalc-cases: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
   }
+  // COMMAND -h is that command's usage on standard output, wherever it
+  // stands before --; after -- it is the program's.
+  for (const char* command : {"make", "answer", "show", "check", "shrink"}) {
+    mxcalc_test::process_result r = run_tool({command, "x", "-h"});
+    EXPECT_EQ(r.status, 0) << command << r.err;
+    EXPECT_EQ(r.out.rfind(std::string("usage: mxcalc-cases ") + command, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(run_tool({"check", set, "--", fake(), "-h"}).out.find("usage: "), std::string::npos);
 }
 
 // A set's files are data: a link, a FIFO or a device among them is refused,

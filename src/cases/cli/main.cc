@@ -42,6 +42,25 @@ int main(int argc, char** argv) {
     std::cout << help;
     return finish_output();
   }
+  // COMMAND -h (before any --): that command's usage.
+  const struct {
+    const char* name;
+    const char* usage;
+  } usages[] = {{"make", make_usage},
+                {"answer", answer_usage},
+                {"show", show_usage},
+                {"check", check_usage},
+                {"shrink", shrink_usage}};
+  for (const auto& u : usages) {
+    if (command != u.name) continue;
+    for (const std::string& arg : a) {
+      if (arg == "--") break;
+      if (arg == "-h" || arg == "--help") {
+        std::cout << u.usage << "\n";
+        return finish_output();
+      }
+    }
+  }
   // Errors are returned, not thrown; what the library may still throw (no
   // memory) ends the command with its status, not an abort.
   try {

@@ -128,9 +128,7 @@ int make_command(const args& a) {
   }
   long count = 0;
   if (rest.size() != 2 || !parse_count(rest[1], 1, 999999, &count)) {
-    return setup_error(
-        "usage: mxcalc-cases make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--force] "
-        "DIR N");
+    return setup_error(make_usage);
   }
   options.count = static_cast<int>(count);
   if (!seeded) options.seed = clock_seed();
@@ -172,7 +170,7 @@ int answer_command(const args& a) {
     else
       rest.push_back(arg);
   }
-  if (rest.size() != 1) return setup_error("usage: mxcalc-cases answer [--force] DIR");
+  if (rest.size() != 1) return setup_error(answer_usage);
   std::vector<std::string> names;
   if (std::string why; !list_cases(rest[0], &names, &why)) return setup_error(why);
   // Every input is read before any reference is written.
@@ -198,13 +196,18 @@ int answer_command(const args& a) {
   return finish_output();
 }
 
+const char* const make_usage =
+    "usage: mxcalc-cases make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--force] DIR "
+    "N";
+const char* const answer_usage = "usage: mxcalc-cases answer [--force] DIR";
+const char* const show_usage =
+    "usage: mxcalc-cases show SEED [KIND] (SEED 0 to 999999999; KIND a breakage, as NNN.seed "
+    "names it)";
+
 int show_command(const args& a) {
   long seed = 0;
-  const char* usage =
-      "usage: mxcalc-cases show SEED [KIND] (SEED 0 to 999999999; KIND a breakage, as NNN.seed "
-      "names it)";
   if (a.empty() || a.size() > 2 || !parse_count(a[0], 0, seed_count - 1, &seed)) {
-    return setup_error(usage);
+    return setup_error(show_usage);
   }
   std::string instance = instance_at(static_cast<uint32_t>(seed));
   if (a.size() == 2) {
@@ -212,7 +215,12 @@ int show_command(const args& a) {
     for (const breakage& b : breakages()) {
       if (a[1] == b.name) how = &b;
     }
-    if (how == nullptr) return setup_error("show: no breakage " + a[1] + "\n" + usage);
+    if (how == nullptr) {
+      std::string kinds;
+      for (const breakage& b : breakages())
+        kinds += std::string(kinds.empty() ? "" : ", ") + b.name;
+      return setup_error("show: no breakage " + a[1] + "; the kinds: " + kinds);
+    }
     instance = how->apply(instance);
   }
   std::cout << instance;

@@ -26,14 +26,14 @@ namespace mxcalc_cases {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 const char* const shrink_usage =
     "usage: mxcalc-cases shrink [--max-runs N] [-o FILE] [--time-limit SECONDS]\n"
     "                           [--wall-limit SECONDS] [--memory-limit MB] [--output-limit MB]\n"
     "                           [--process-limit N] [--isolation auto|on|off]\n"
     "                           [--cgroup auto|off|DIR]\n"
     "                           CASE -- PROGRAM [ARG...]";
+
+namespace {
 
 // What a failure must keep to count as the same: its kind, and the signal,
 // the pair of statuses or the limit it names.
