@@ -61,16 +61,9 @@ std::string unescaped(const std::string& field) {
   return out;
 }
 
-// The file's whole text (at most 64 KiB), or false.
+// A cgroup or /proc file's whole text (at most 64 KiB), or false.
 bool read_small_file(const std::string& path, std::string* text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  text->clear();
-  bool ok = read_to_end(fd, text, 64u << 10);
-  int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
+  return read_whole_file(path, text, 64u << 10);
 }
 
 // Writes a setting; an optional one may be missing (a kernel without it).
@@ -421,6 +414,14 @@ bool remove_run_cgroup(run_cgroup* group) {
   return left.empty();
 }
 
+bool remove_run_cgroup_within(run_cgroup* group, int rounds) {
+  for (int round = 1;; ++round) {
+    if (remove_run_cgroup(group)) return true;
+    if (round >= rounds) return false;
+    usleep(2000);
+  }
+}
+
 void remove_left_cgroups(const cgroup_place& place, pid_t maker, int rounds) {
   const unsigned long long ns = pid_namespace();
   for (const std::string& parent : folders_of(place)) {
@@ -439,8 +440,7 @@ void remove_left_cgroups(const cgroup_place& place, pid_t maker, int rounds) {
       run_cgroup group;
       group.version = place.version;
       group.dirs = {parent + "/" + name};
-      // Killed processes leave the cgroup once their parents reap them.
-      for (int round = 1; !remove_run_cgroup(&group) && round < rounds; ++round) usleep(2000);
+      remove_run_cgroup_within(&group, rounds);
     }
   }
 }

@@ -90,6 +90,10 @@ long parse_flat_key(const std::string& text, const std::string& key);  // "oom_k
 // while some remain (zombies to be reaped: call again after reaping).
 bool remove_run_cgroup(run_cgroup* group);
 
+// remove_run_cgroup tried up to rounds times, 2 ms apart: killed processes
+// leave the cgroup once their parents reap them.
+bool remove_run_cgroup_within(run_cgroup* group, int rounds);
+
 // Removes the cgroups in place that a maker of PID `maker` left (0: every
 // maker of this PID namespace that is gone), killing what is still in them,
 // trying each up to `rounds` times 2 ms apart (its killed processes leave

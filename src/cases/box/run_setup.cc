@@ -160,7 +160,7 @@ bool cgroups_work(const cgroup_place& place, std::string* why) {
     *why = "cannot move a process into " + group.dirs[0] + ": " +
            std::strerror(pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : errno);
   }
-  for (int round = 0; round < 100 && !remove_run_cgroup(&group); ++round) usleep(1000);
+  remove_run_cgroup_within(&group, 100);
   return joined;
 }
 

@@ -1,5 +1,6 @@
 #include "cases/os/descriptors.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,17 @@ bool read_to_end(int fd, std::string* text, size_t cap) {
       return false;
     }
   }
+}
+
+bool read_whole_file(const std::string& path, std::string* text, size_t cap) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  text->clear();
+  bool ok = read_to_end(fd, text, cap);
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return ok;
 }
 
 bool wait_for(pid_t pid, int* status) {

@@ -21,6 +21,10 @@ bool write_all(int fd, const void* data, size_t size);
 // *text holds more than cap bytes (a file that grows while it is read too).
 bool read_to_end(int fd, std::string* text, size_t cap);
 
+// The whole file at path (*text replaced), at most cap bytes; false with
+// errno.
+bool read_whole_file(const std::string& path, std::string* text, size_t cap);
+
 // Waits for the child pid: its waitpid status, or false with errno.
 bool wait_for(pid_t pid, int* status);
 

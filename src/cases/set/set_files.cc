@@ -80,8 +80,10 @@ bool read_set_file(const fs::path& path, std::string* text, std::string* error, 
 }
 
 bool read_file(const fs::path& path, std::string* text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd >= 0 && read_and_close(fd, std::numeric_limits<long long>::max(), text);
+  std::string all;
+  if (!read_whole_file(path.string(), &all, std::numeric_limits<size_t>::max())) return false;
+  *text = std::move(all);
+  return true;
 }
 
 namespace {
