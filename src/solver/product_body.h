@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "solver/isa/lanes.h"
 #include "solver/matrix.h"
@@ -112,28 +113,12 @@ MXCALC_INLINE void tile(const uint32_t* a, size_t lda, const uint32_t* panel, si
   }
 }
 
-MXCALC_INLINE void tile_rows_of(size_t h, const uint32_t* a, size_t lda, const uint32_t* panel,
-                                size_t k, uint32_t* c, size_t ldc) {
-  switch (h) {
-    case 6:
-      tile<6>(a, lda, panel, k, c, ldc);
-      break;
-    case 5:
-      tile<5>(a, lda, panel, k, c, ldc);
-      break;
-    case 4:
-      tile<4>(a, lda, panel, k, c, ldc);
-      break;
-    case 3:
-      tile<3>(a, lda, panel, k, c, ldc);
-      break;
-    case 2:
-      tile<2>(a, lda, panel, k, c, ldc);
-      break;
-    default:
-      tile<1>(a, lda, panel, k, c, ldc);
-      break;
-  }
+// h is 1 to tile_rows: the one height that matches runs.
+template <size_t... H>
+MXCALC_INLINE void tile_rows_of(std::index_sequence<H...> /*heights*/, size_t h, const uint32_t* a,
+                                size_t lda, const uint32_t* panel, size_t k, uint32_t* c,
+                                size_t ldc) {
+  (void)((h == H + 1 && (tile<H + 1>(a, lda, panel, k, c, ldc), true)) || ...);
 }
 
 // Copies columns [j0, j0 + w) of b into a panel of 16 columns, zero-padded,
@@ -148,26 +133,20 @@ MXCALC_INLINE void pack_panel(const uint32_t* b, size_t k, size_t n, size_t j0, 
   }
 }
 
-MXCALC_INLINE void tiled_body(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m, size_t k,
-                              size_t n, bool subtract, uint32_t* panel) {
-  uint32_t edge[tile_rows * tile_cols];
-  for (size_t j0 = 0; j0 < n; j0 += tile_cols) {
-    size_t w = std::min(tile_cols, n - j0);
-    pack_panel(b, k, n, j0, w, subtract, panel);
-    for (size_t i0 = 0; i0 < m; i0 += tile_rows) {
-      size_t h = std::min(tile_rows, m - i0);
-      uint32_t* c_tile = c + i0 * n + j0;
-      if (w == tile_cols) {
-        tile_rows_of(h, a + i0 * k, k, panel, k, c_tile, n);
-        continue;
-      }
-      // A partial panel: its tile goes through a full-width copy.
-      copy_to_edge(c_tile, n, h, w, edge);
-      tile_rows_of(h, a + i0 * k, k, panel, k, edge, tile_cols);
-      copy_from_edge(edge, h, w, c_tile, n);
-    }
+// The 32-bit tiles: b packed a panel at a time, negated when subtracting.
+struct tiled_product {
+  const uint32_t* a;
+  const uint32_t* b;
+  size_t k;
+  size_t n;
+  bool subtract;
+  uint32_t* panel;
+
+  MXCALC_INLINE void pack(size_t j0, size_t w) { pack_panel(b, k, n, j0, w, subtract, panel); }
+  MXCALC_INLINE void tile(size_t h, size_t i0, uint32_t* out, size_t ldo) {
+    tile_rows_of(std::make_index_sequence<tile_rows>{}, h, a + i0 * k, k, panel, k, out, ldo);
   }
-}
+};
 
 // Products that are neither small nor of few columns. Without tiles, the
 // plain loop, which
@@ -185,8 +164,17 @@ MXCALC_INLINE void large_body(const uint32_t* a, const uint32_t* b, uint32_t* c,
     plain_body(a, b, c, m, k, n, subtract);
     return;
   }
-  tiled_body(a, b, c, m, k, n, subtract, panel);
+  tiled_product body{a, b, k, n, subtract, panel};
+  walk_tiles(body, c, m, n);
   std::free(panel);
+}
+
+// The first of a row's faster products that takes a * b, else the tiles.
+template <product_try_function*... faster>
+MXCALC_INLINE void first_that_takes(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
+                                    size_t k, size_t n, product_mode mode) {
+  if ((faster(a, b, c, m, k, n, mode) || ...)) return;
+  large_body(a, b, c, m, k, n, mode, true);
 }
 
 // Each variant is a small entry that handles small few-columns products itself and

@@ -13,12 +13,10 @@
 
 namespace mxcalc {
 
-// The shapes the variants share: c += or -= a * b (product_kernel.h), and
-// the same where only some products are taken (false: not this one).
+// The shapes the variants share: c += or -= a * b, and the same where only
+// some products are taken (both in product_kernel.h).
 using multiply_add_function = void(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                    size_t k, size_t n, product_mode mode);
-using product_try_function = bool(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
-                                  size_t k, size_t n, product_mode mode);
 using chunk_reader_function = chunk_run(const unsigned char* p, size_t available, int32_t* out,
                                         size_t room);
 

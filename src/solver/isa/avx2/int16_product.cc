@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "solver/int16_fit.h"
 #include "solver/matrix.h"
@@ -133,53 +134,39 @@ MXCALC_AVX2_INLINE void int16_tile(const int16_t* a, size_t lda, const int16_t* 
   }
 }
 
-MXCALC_AVX2_INLINE void int16_tile_rows(size_t h, const int16_t* a, size_t lda,
-                                        const int16_t* panel, size_t pairs, uint32_t* c, size_t ldc,
-                                        bool subtract) {
-  switch (h) {
-    case 6:
-      int16_tile<6>(a, lda, panel, pairs, c, ldc, subtract);
-      break;
-    case 5:
-      int16_tile<5>(a, lda, panel, pairs, c, ldc, subtract);
-      break;
-    case 4:
-      int16_tile<4>(a, lda, panel, pairs, c, ldc, subtract);
-      break;
-    case 3:
-      int16_tile<3>(a, lda, panel, pairs, c, ldc, subtract);
-      break;
-    case 2:
-      int16_tile<2>(a, lda, panel, pairs, c, ldc, subtract);
-      break;
-    default:
-      int16_tile<1>(a, lda, panel, pairs, c, ldc, subtract);
-      break;
-  }
+// h is 1 to tile_rows: the one height that matches runs.
+template <size_t... H>
+MXCALC_AVX2_INLINE void int16_tile_rows(std::index_sequence<H...> /*heights*/, size_t h,
+                                        const int16_t* a, size_t lda, const int16_t* panel,
+                                        size_t pairs, uint32_t* c, size_t ldc, bool subtract) {
+  (void)((h == H + 1 && (int16_tile<H + 1>(a, lda, panel, pairs, c, ldc, subtract), true)) || ...);
 }
 
-MXCALC_AVX2_TARGET void int16_body(const int16_t* a16, size_t padded_k, const uint32_t* b,
-                                   uint32_t* c, size_t m, size_t k, size_t n, bool subtract,
-                                   int16_t* panel) {
-  size_t pairs = padded_k / 2;
-  uint32_t edge[tile_rows * tile_cols];
-  for (size_t j0 = 0; j0 < n; j0 += tile_cols) {
-    size_t w = std::min(tile_cols, n - j0);
-    pack_pair_panel(b, k, n, j0, w, pairs, panel);
-    for (size_t i0 = 0; i0 < m; i0 += tile_rows) {
-      size_t h = std::min(tile_rows, m - i0);
-      const int16_t* a_rows = a16 + i0 * padded_k;
-      uint32_t* c_tile = c + i0 * n + j0;
-      if (w == tile_cols) {
-        int16_tile_rows(h, a_rows, padded_k, panel, pairs, c_tile, n, subtract);
-        continue;
-      }
-      // A partial panel: its tile goes through a full-width copy.
-      copy_to_edge(c_tile, n, h, w, edge);
-      int16_tile_rows(h, a_rows, padded_k, panel, pairs, edge, tile_cols, subtract);
-      copy_from_edge(edge, h, w, c_tile, n);
-    }
+// The 16-bit tiles: a's rows packed once, b's pairs of rows a panel at a
+// time; the tiles negate their sums when subtracting.
+struct int16_tiles {
+  const int16_t* a16;
+  size_t padded_k;
+  const uint32_t* b;
+  size_t k;
+  size_t n;
+  bool subtract;
+  int16_t* panel;
+
+  MXCALC_AVX2_TARGET void pack(size_t j0, size_t w) {
+    pack_pair_panel(b, k, n, j0, w, padded_k / 2, panel);
   }
+  MXCALC_AVX2_TARGET void tile(size_t h, size_t i0, uint32_t* out, size_t ldo) {
+    int16_tile_rows(std::make_index_sequence<tile_rows>{}, h, a16 + i0 * padded_k, padded_k, panel,
+                    padded_k / 2, out, ldo, subtract);
+  }
+};
+
+// The walk with every call in it inlined, so that the tiles' sums stay in
+// registers: called out of line, GCC kept them on the stack.
+MXCALC_AVX2_TARGET __attribute__((flatten)) void int16_walk(int16_tiles& body, uint32_t* c,
+                                                            size_t m, size_t n) {
+  walk_tiles(body, c, m, n);
 }
 
 }  // namespace
@@ -197,7 +184,8 @@ bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
   if (ready) {
     if (mode == product_mode::overwrite) std::memset(c, 0, m * n * sizeof(uint32_t));
     pack_rows(a, m, k, padded_k, a16);
-    int16_body(a16, padded_k, b, c, m, k, n, mode == product_mode::subtract, panel);
+    int16_tiles body{a16, padded_k, b, k, n, mode == product_mode::subtract, panel};
+    int16_walk(body, c, m, n);
   }
   std::free(a16);
   std::free(panel);

@@ -10,8 +10,7 @@ namespace {
 MXCALC_AVX2_TARGET __attribute__((noinline)) void large_avx2(const uint32_t* a, const uint32_t* b,
                                                              uint32_t* c, size_t m, size_t k,
                                                              size_t n, product_mode mode) {
-  if (int16_product_avx2(a, b, c, m, k, n, mode)) return;
-  large_body(a, b, c, m, k, n, mode, true);
+  first_that_takes<int16_product_avx2>(a, b, c, m, k, n, mode);
 }
 
 }  // namespace

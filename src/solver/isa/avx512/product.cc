@@ -122,13 +122,13 @@ MXCALC_AVX512_INLINE void strip_group(const uint32_t* a, size_t m, size_t k, siz
 }
 
 // c = a * b, c += a * b or c -= a * b in 512-bit tiles; false, with c
-// untouched, when the panels cannot be had or k is 0. A block of b's rows
-// is packed a group of column strips at a time. The first block of the
-// inner index overwrites c where the product does, so c is written once,
-// not cleared first.
+// untouched, when the product is small or narrower than a tile, or the
+// panels cannot be had. A block of b's rows is packed a group of column
+// strips at a time. The first block of the inner index overwrites c where
+// the product does, so c is written once, not cleared first.
 MXCALC_AVX512_TARGET bool wide_product(const uint32_t* a, const uint32_t* b, uint32_t* c, size_t m,
                                        size_t k, size_t n, product_mode mode) {
-  if (k == 0) return false;  // no block of the inner index would write c
+  if (m * k * n < small_product || n < 16) return false;  // k > 0: a block of it writes c
   size_t strips = (n + wide_cols - 1) / wide_cols;
   size_t group = std::min(group_strips, strips);
   size_t room = group * std::min(panel_rows, k) * wide_cols * sizeof(uint32_t);
@@ -155,19 +155,14 @@ MXCALC_AVX512_TARGET __attribute__((noinline)) void large_avx512(const uint32_t*
                                                                  const uint32_t* b, uint32_t* c,
                                                                  size_t m, size_t k, size_t n,
                                                                  product_mode mode) {
-  if (int8_product_avx512(a, b, c, m, k, n, mode)) return;
-  if (int16_product_avx512(a, b, c, m, k, n, mode)) return;
-  if (m * k * n >= small_product && n >= 16 && wide_product(a, b, c, m, k, n, mode)) return;
-  large_body(a, b, c, m, k, n, mode, true);
+  first_that_takes<int8_product_avx512, int16_product_avx512, wide_product>(a, b, c, m, k, n, mode);
 }
 
 MXCALC_AVX512_TARGET __attribute__((noinline)) void large_avx512_ymm(const uint32_t* a,
                                                                      const uint32_t* b, uint32_t* c,
                                                                      size_t m, size_t k, size_t n,
                                                                      product_mode mode) {
-  if (int8_product_avx512_ymm(a, b, c, m, k, n, mode)) return;
-  if (int16_product_avx512_ymm(a, b, c, m, k, n, mode)) return;
-  large_body(a, b, c, m, k, n, mode, true);
+  first_that_takes<int8_product_avx512_ymm, int16_product_avx512_ymm>(a, b, c, m, k, n, mode);
 }
 
 }  // namespace
