@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 namespace mxcalc_test {
 
@@ -133,7 +136,20 @@ long max_rss_kb(const rusage& usage) {
 int wait_binary(pid_t pid, long* peak_rss_kb) {
   int wstatus = 0;
   rusage usage{};
-  wait4(pid, &wstatus, 0, &usage);
+  // A program under test may stop the process it attacks (a trace, a
+  // SIGSTOP): a stopped child is continued, and one that outlives the
+  // bound is ended, so that no test waits on it for ever.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait_bound_seconds);
+  for (;;) {
+    pid_t got = wait4(pid, &wstatus, WUNTRACED | WNOHANG, &usage);
+    if (got == pid && WIFSTOPPED(wstatus)) {
+      kill(pid, SIGCONT);
+      continue;
+    }
+    if (got == pid || (got < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   if (peak_rss_kb != nullptr) *peak_rss_kb = max_rss_kb(usage);
   if (WIFSIGNALED(wstatus)) return -WTERMSIG(wstatus);
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1000;

@@ -40,7 +40,10 @@ struct start_options {
 pid_t start_binary(const std::string& path, const std::vector<std::string>& argv,
                    const start_options& options);
 
-// Waits for pid: its exit status, or minus the signal that ended it.
+// Waits for pid: its exit status, or minus the signal that ended it. A
+// stopped pid is continued; one still there after wait_bound_seconds is
+// killed (-9).
+inline constexpr int wait_bound_seconds = 240;
 int wait_binary(pid_t pid, long* peak_rss_kb = nullptr);
 
 // Reads fd from its start to its end.

@@ -149,7 +149,7 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
       EXPECT_NE(messages[0].find(" s): the machine may be busy"), std::string::npos);
     }
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("failed: 001"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed: --cases 1"), std::string::npos) << r.out;
     nlohmann::json first = nlohmann::json::parse(slurp(tmp.path + "/r.json"))["cases"][0];
     std::string tail = first["stderr_tail"];
     EXPECT_EQ(tail.size() >= std::strlen(c.stderr_tail) &&
@@ -161,7 +161,20 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
     std::string rerun =
         fake() + " " + c.mode + " " + mxcalc_test::binary_path() + " < " + set + "/001.in";
     EXPECT_EQ(first["reproduce"], rerun);
-    EXPECT_NE(r.out.find("    rerun: " + rerun + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    run by hand: " + rerun + "\n"), std::string::npos) << r.out;
+    // The check line, run as it is printed, judges the case alike, with
+    // the limits it was given.
+    std::string recheck = first["recheck"];
+    EXPECT_NE(r.out.find("    check again: " + recheck + "\n"), std::string::npos) << r.out;
+    if (mxcalc_test::sanitized_build()) continue;  // the line has no --memory-limit 0
+    // This tool by its path: one on the search path would be hidden from
+    // the fake, as every solver is, and so would the mxcalc beside it.
+    ASSERT_EQ(recheck.rfind("mxcalc-cases check ", 0), 0u) << recheck;
+    mxcalc_test::process_result again = mxcalc_test::run_binary(
+        "/bin/sh", {"sh", "-c", "exec \"$0\" " + recheck.substr(13), tool()}, "");
+    EXPECT_EQ(again.status, 1) << recheck << again.err;
+    EXPECT_NE(again.out.find("001 " + std::string(c.verdict) + ": "), std::string::npos)
+        << recheck << again.out;
   }
 }
 
@@ -198,16 +211,52 @@ TEST_F(CheckTool, LinesComeInCaseOrderWithTheSummaryAndScoreLast) {
 }
 
 TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
-  EXPECT_EQ(verdicts({"--cases", "2-3"}, {fake(), "crash"}).size(), 2u);
+  mxcalc_test::process_result subset;
+  EXPECT_EQ(verdicts({"--cases", "2-3"}, {fake(), "crash"}, &subset).size(), 2u);
   std::vector<std::string> names;
   nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/r.json"));
   for (const auto& c : report["cases"]) names.push_back(c["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"002", "003"}));
+  // A subset says so, and what its score is of.
+  EXPECT_EQ(report["cases_run"], 2);
+  EXPECT_EQ(report["cases_in_set"], 4);
+  EXPECT_EQ(report["subset"], true);
+  EXPECT_NE(subset.out.find("subset: 2 of 4 cases (--cases 2-3); the score is of these\n"
+                            "failed: --cases 2,3\n"),
+            std::string::npos)
+      << subset.out;
   // The cases with a result fail (001, 003); then only those run again.
   verdicts({}, {fake(), "wrong-element", mxcalc_test::binary_path()});
   fs::copy_file(tmp.path + "/r.json", tmp.path + "/before.json");
   EXPECT_EQ(verdicts({"--failed-from", tmp.path + "/before.json"}, {mxcalc_test::binary_path()}),
             (std::vector<std::string>{"passed", "passed"}));
+  // Read and written in one check, the report gives the whole set again.
+  fs::copy_file(tmp.path + "/before.json", tmp.path + "/whole.json");
+  mxcalc_test::process_result merged =
+      run_tool({"check", "--failed-from", tmp.path + "/whole.json", "--report",
+                "json:" + tmp.path + "/whole.json", set, "--", mxcalc_test::binary_path()});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  nlohmann::json whole = nlohmann::json::parse(slurp(tmp.path + "/whole.json"));
+  EXPECT_EQ(whole["cases_run"], 4);
+  EXPECT_EQ(whole["subset"], false);
+  EXPECT_EQ(whole["passed"], 4) << "two passed before, two now";
+  // A report of another set, or of this one before it changed, is refused.
+  std::string other = tmp.path + "/other";
+  ASSERT_EQ(run_tool({"make", "--seed", "6", other, "4"}).status, 0);
+  mxcalc_test::process_result foreign_set =
+      run_tool({"check", "--failed-from", tmp.path + "/before.json", other, "--", fake(), "crash"});
+  EXPECT_EQ(foreign_set.status, 2);
+  EXPECT_NE(foreign_set.err.find("a report of another set, or of " + other + " before it changed"),
+            std::string::npos)
+      << foreign_set.err;
+  std::string out_file = set + "/001.out", kept = slurp(out_file);
+  ASSERT_TRUE(write_file(out_file, kept + "\n"));
+  mxcalc_test::process_result changed =
+      run_tool({"check", "--failed-from", tmp.path + "/before.json", set, "--", fake(), "crash"});
+  EXPECT_EQ(changed.status, 2);
+  EXPECT_NE(changed.err.find(" before it changed: check the whole set again"), std::string::npos)
+      << changed.err;
+  ASSERT_TRUE(write_file(out_file, kept));
   // When none failed, there is nothing to run, and that is no error.
   mxcalc_test::process_result none =
       run_tool({"check", "--failed-from", tmp.path + "/r.json", set, "--", fake(), "crash"});
@@ -249,6 +298,47 @@ TEST_F(CheckTool, ASubsetRunsByNumberOrByTheFailuresOfAReport) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "") << "the reason is given";
   }
+}
+
+TEST_F(CheckTool, StopsAfterFailuresRepeatsRunsAndShowsWholeOutputs) {
+  // One run at a time: the first case fails, and none starts after it.
+  mxcalc_test::process_result stopped;
+  EXPECT_EQ(verdicts({"-j", "1", "--max-failures", "1"}, {fake(), "crash"}, &stopped),
+            (std::vector<std::string>{"crashed"}));
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.out.find("stopped after 1 failure (--max-failures); 3 cases not run\n"),
+            std::string::npos)
+      << stopped.out;
+  // A case whose runs disagree is flaky: the first run of all makes the
+  // marker and answers right, every later one crashes.
+  // As root the runs are of other uids: the marker's folder is open to all.
+  mxcalc_test::temp_dir open_dir;
+  ASSERT_EQ(chmod(open_dir.path.c_str(), 0777), 0);
+  std::string marker = open_dir.path + "/marker";
+  EXPECT_EQ(verdicts({"-j", "1", "--repeat", "2", "--isolation", "off"},
+                     {fake(), "flip", marker, mxcalc_test::binary_path()}),
+            (std::vector<std::string>{"flaky", "crashed", "crashed", "crashed"}));
+  EXPECT_EQ(
+      messages[0].rfind("the runs disagree (1 crashed, 1 passed); the first crashed: killed by "
+                        "SIGSEGV",
+                        0),
+      0u)
+      << messages[0];
+  // The whole of both outputs, escaped, and the JSON report on standard
+  // output with the lines for people on standard error.
+  std::vector<std::string> args{"check", "--show-output", "--cases", "1", "--report", "json:-"};
+  if (mxcalc_test::sanitized_build()) args.insert(args.end(), {"--memory-limit", "0"});
+  args.insert(args.end(), {set, "--", fake(), "wrong-element", mxcalc_test::binary_path()});
+  mxcalc_test::process_result shown = run_tool(args);
+  EXPECT_EQ(shown.status, 1);
+  nlohmann::json report = nlohmann::json::parse(shown.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << shown.out;
+  const auto& first = report["cases"][0];
+  std::string expected = slurp(set + "/001.out");
+  EXPECT_EQ(first["expected_output"], expected.substr(0, expected.size() - 1) + "\\n");
+  EXPECT_NE(first["got_output"], first["expected_output"]);
+  EXPECT_NE(shown.err.find("    expected standard output:\n    | ["), std::string::npos)
+      << shown.err;
 }
 
 TEST_F(CheckTool, VerdictsAreFairToCorrectPrograms) {

@@ -15,6 +15,12 @@
 //   drop-last-term an expression of four terms or more loses its last
 //   crash-wide     a definition of more than four columns crashes it
 //   bracket-status a definition line without ']' gets status 1, not 100
+//   mixed          by its input's size in bytes modulo 3: answers as mxcalc
+//                  (the second argument) does, crashes, or exits with 3
+//   flip           crashes where the file the second argument names is
+//                  there; else makes it and answers as mxcalc (the third);
+//                  on an empty input (the checker's trial start) it answers
+//                  and leaves the file as it is
 //   markup         prints a result line that holds an HTML script element
 //   traceback      writes a Python traceback to standard error, exits 1
 //   big-table      fills a table of 200 MB, then answers as mxcalc (the
@@ -24,6 +30,7 @@
 //   orphan-spin    leaves three children that each burn 10 s of CPU time
 //                  and are never waited for, then waits 60 s and exits: only
 //                  the children's CPU time can reach a limit, on any load
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 // Each block the allocate mode takes is kept where the compiler must assume
@@ -218,6 +226,21 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "wrong-element" && argc > 2) return wrong_element(argv[2]);
   if (mode == "crash") raise(SIGSEGV);
+  if (mode == "flip" && argc > 3) {
+    struct stat st {};
+    if (fstat(0, &st) != 0 || st.st_size == 0) return as_mxcalc(argv[3]);
+    int fd = open(argv[2], O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) raise(SIGSEGV);
+    close(fd);
+    return as_mxcalc(argv[3]);
+  }
+  if (mode == "mixed" && argc > 2) {
+    struct stat st {};
+    if (fstat(0, &st) != 0) return 4;
+    if (st.st_size % 3 == 1) raise(SIGSEGV);
+    if (st.st_size % 3 == 2) return 3;
+    return as_mxcalc(argv[2]);
+  }
   if (mode == "ignore-term") {
     signal(SIGTERM, SIG_IGN);
     for (;;) pause();

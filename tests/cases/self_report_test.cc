@@ -159,7 +159,10 @@ struct SelfReport : ::testing::TestWithParam<mode> {
     std::string got;
     run_jobs(
         setup.plan, {at("set/001.in")}, 1,
-        [&](size_t, const run_outcome& r) { got = r.started ? r.out : "not run: " + r.failure; },
+        [&](size_t, const run_outcome& r) {
+          got = r.started ? r.out : "not run: " + r.failure;
+          return true;
+        },
         &stop);
     return say(got);
   }

@@ -22,6 +22,7 @@ struct run_options {
   std::vector<std::string> hidden;  // files it never shows (the set's folder, the reports)
   std::string init;                 // the runs' init; empty: the one installed with this program
   std::vector<std::string> program;
+  std::vector<std::string> words;  // the options above as given, for a line that repeats them
 };
 
 // The output limit: --output-limit's, else the larger of the default and

@@ -517,22 +517,23 @@ class batch {
 }  // namespace
 
 bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
-              const std::function<void(size_t, const run_outcome&)>& done,
-              const volatile std::sig_atomic_t* stop) {
+              const run_done& done, const volatile std::sig_atomic_t* stop) {
   const run_start start = run_start_of(plan, false);
   batch runs(plan, start, parallel);
   size_t next = 0;
-  while (next < inputs.size() || !runs.idle()) {
+  bool more = true;
+  auto ended = [&](size_t job, const run_outcome& o) { more = done(job, o) && more; };
+  while ((more && next < inputs.size()) || !runs.idle()) {
     if (*stop) {
       runs.stop();
       return false;
     }
-    while (!runs.full() && next < inputs.size()) {
+    while (more && !runs.full() && next < inputs.size()) {
       run_outcome failed;
       size_t job = next++;
-      if (!runs.start(job, inputs[job], &failed)) done(job, failed);
+      if (!runs.start(job, inputs[job], &failed)) ended(job, failed);
     }
-    runs.step(done);
+    runs.step(ended);
   }
   return true;
 }

@@ -41,11 +41,13 @@ struct run_plan {
 };
 
 // Runs the plan on every input, at most `parallel` at once, and calls done
-// with the input's index and outcome as each ends. Stops early, ending every
-// running program, when *stop becomes nonzero; returns false then.
+// with the input's index and outcome as each ends; where done returns false,
+// no run starts after it, and those running end as they would. Stops early,
+// ending every running program, when *stop becomes nonzero; returns false
+// then.
+using run_done = std::function<bool(size_t, const run_outcome&)>;
 bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
-              const std::function<void(size_t, const run_outcome&)>& done,
-              const volatile std::sig_atomic_t* stop);
+              const run_done& done, const volatile std::sig_atomic_t* stop);
 
 // Starts the program once, as a run would, and ends it at once: whether it
 // can be started there. Returns the init's report, or false with what went

@@ -29,6 +29,7 @@ constexpr struct {
     {verdict_kind::wrong_status, "wrong-status"},
     {verdict_kind::wrong_output, "wrong-output"},
     {verdict_kind::wrong_error_output, "wrong-error-output"},
+    {verdict_kind::flaky, "flaky"},
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ enum class verdict_kind {
   wrong_status,
   wrong_output,
   wrong_error_output,
+  flaky,  // repeated runs of one case disagreed (check --repeat)
 };
 
 // The kind's name in messages and reports ("wrong-output"), and back; the

@@ -15,6 +15,7 @@ const char* const check_usage =
     "                          [--allow DIR]... [--cases LIST]\n"
     "                          [--failed-from FILE]\n"
     "                          [--report json|junit|tap|html:FILE]... [-q] [-v]\n"
+    "                          [--max-failures N] [--repeat N] [--show-output]\n"
     "                          [--color auto|always|never] DIR -- PROGRAM [ARG...]";
 
 namespace {
@@ -111,6 +112,7 @@ bool take_run_option(const args& a, size_t* at, run_options* o, std::string* err
     o->allow.push_back(value);
   }
   if (!ok) *error = o->command + ": bad option or value: " + arg + " " + value;
+  o->words.insert(o->words.end(), {arg, value});
   return true;
 }
 
@@ -130,7 +132,18 @@ int parse_check(const args& a, check_options* o) {
     } else if (arg == "-j" && has_value && parse_count(a[++i], 1, 1024, &n)) {
       o->parallel = static_cast<int>(n);
     } else if (arg == "--color" && has_value && one_of(a[i + 1], {"auto", "always", "never"})) {
-      o->color = a[++i];
+      const std::string& value = a[++i];
+      o->color = value == "always"  ? color_choice::always
+                 : value == "never" ? color_choice::never
+                                    : color_choice::automatic;
+    } else if (arg == "--max-failures" && has_value && parse_count(a[i + 1], 1, 1 << 30, &n)) {
+      o->max_failures = n;
+      ++i;
+    } else if (arg == "--repeat" && has_value && parse_count(a[i + 1], 1, 100, &n)) {
+      o->repeat = static_cast<int>(n);
+      ++i;
+    } else if (arg == "--show-output") {
+      o->show_output = true;
     } else if (arg == "--cases" && has_value && valid_case_list(a[i + 1])) {
       o->cases = a[++i];
     } else if (arg == "--failed-from" && has_value) {
@@ -138,14 +151,22 @@ int parse_check(const args& a, check_options* o) {
     } else if (arg == "--report" && has_value) {
       const std::string& request = a[++i];
       size_t colon = request.find(':');
-      std::string kind = request.substr(0, colon);
+      report_request r;
       if (colon == std::string::npos || colon + 1 == request.size() ||
-          !one_of(kind, {"json", "junit", "tap", "html"})) {
+          !parse_report_format(request.substr(0, colon), &r.format)) {
         return setup_error(
-            "check: --report takes json:FILE, junit:FILE, tap:FILE or html:FILE, not " + request);
+            "check: --report takes json:FILE, junit:FILE, tap:FILE or html:FILE (- "
+            "for standard output), not " +
+            request);
       }
-      o->reports.push_back({kind, request.substr(colon + 1)});
-      o->hidden.push_back(request.substr(colon + 1));  // a run may not read nor forge it
+      r.path = request.substr(colon + 1);
+      for (const auto& earlier : o->reports) {
+        if (earlier.path == "-" && r.path == "-") {
+          return setup_error("check: only one report can go to standard output");
+        }
+      }
+      o->reports.push_back(r);
+      if (r.path != "-") o->hidden.push_back(r.path);  // a run may not read nor forge it
     } else if (arg[0] == '-' || !o->dir.empty()) {
       return setup_error("check: bad option or value: " + arg + "\n" + check_usage);
     } else {

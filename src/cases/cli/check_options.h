@@ -7,21 +7,28 @@
 
 #include "cases/box/run_options.h"
 #include "cases/cli/commands.h"
+#include "cases/report/reports.h"
 
 namespace mxcalc_cases {
 
 struct report_request {
-  std::string kind, path;  // kind: json, junit, tap or html
+  report_format format = report_format::json;
+  std::string path;  // "-": standard output
 };
+
+enum class color_choice { automatic, always, never };
 
 // The run options (box/run_options.h) and what only a check has.
 struct check_options : run_options {
   int parallel = 0;  // 0: the processors this process may run on
   std::vector<report_request> reports;
   bool quiet = false, verbose = false;
-  std::string color = "auto";
-  std::string cases;        // "3,7-9", or empty for all
-  std::string failed_from;  // a JSON report whose failed cases to run, or empty
+  color_choice color = color_choice::automatic;
+  long max_failures = 0;     // stop after this many; 0: never
+  int repeat = 1;            // runs of each case; a verdict that differs is flaky
+  bool show_output = false;  // a failure's whole expected and got output
+  std::string cases;         // "3,7-9", or empty for all
+  std::string failed_from;   // a JSON report whose failed cases to run, or empty
   std::string dir;
 };
 

@@ -52,6 +52,7 @@ bool run_once(const run_plan& plan, const std::string& text, const reference& re
       plan, {path}, 1,
       [&](size_t, const run_outcome& outcome) {
         *v = judge(outcome, {ref.status, ref.out, ref.err}, plan.limits, shown_program);
+        return true;
       },
       &interrupted);
   return true;

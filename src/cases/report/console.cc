@@ -16,6 +16,19 @@ std::string seconds_text(double s, const char* format) {
   return text;
 }
 
+// Escaped text a line at a time under a "    | " mark.
+std::string indented(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out += "    | " + terminal_safe(text.substr(at, end - at)) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 console::console(std::ostream& out, console_style style, size_t total)
@@ -56,30 +69,40 @@ void console::print(const case_report& r) {
       at = end + 1;
     }
   }
-  out_ << "    rerun: " << terminal_safe(r.reproduce) << "\n";
+  if (!r.whole_output.stream.empty()) {
+    out_ << "    expected " << r.whole_output.stream << ":\n"
+         << indented(r.whole_output.expected) << "    got:\n"
+         << indented(r.whole_output.got);
+  }
+  out_ << "    check again: " << terminal_safe(r.recheck) << "\n";
+  out_ << "    run by hand: " << terminal_safe(r.reproduce) << "\n";
 }
 
-void console::summary(const std::vector<case_report>& reports, double wall_seconds) {
+void console::summary(const report_header& header, const std::vector<case_report>& reports) {
   if (style_.terminal) out_ << "\r\033[K";
   int failed = 0;
   double cpu = 0;
-  std::string names, counts;
+  std::vector<std::string> names;
+  std::string counts;
   for (const auto& r : reports) {
     cpu += r.cpu_seconds;
     if (r.result.passed()) continue;
     ++failed;
-    names += " " + terminal_safe(r.name);
+    names.push_back(r.name);
   }
   for (const auto& [name, count] : verdict_counts(reports)) {
     if (name == "passed") continue;
     counts += (counts.empty() ? "" : ", ") + std::to_string(count) + " " + name;
   }
   size_t passed = reports.size() - static_cast<size_t>(failed);
-  if (failed > 0) out_ << "failed:" << names << "\n";
+  if (std::string subset = subset_line(header, reports); !subset.empty()) {
+    out_ << terminal_safe(subset) << "\n";
+  }
+  if (failed > 0) out_ << "failed: --cases " << case_list(names) << "\n";
   out_ << "summary: " << passed << " passed, " << failed << " failed"
        << (counts.empty() ? "" : " (" + counts + ")") << ", score " << score_percent(reports)
        << " %, CPU " << seconds_text(cpu, "%.2f") << " s, wall "
-       << seconds_text(wall_seconds, "%.1f") << " s\n";
+       << seconds_text(header.wall_seconds, "%.1f") << " s\n";
   out_ << passed << " passed, " << failed << " failed\n" << std::flush;
 }
 

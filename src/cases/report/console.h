@@ -22,9 +22,10 @@ class console {
   // Case index has ended; prints every case up to the first not yet ended.
   void finished(size_t index, const case_report& report);
 
-  // The failing names, the counts by verdict with the score and the times,
-  // and the closing line "N passed, M failed".
-  void summary(const std::vector<case_report>& reports, double wall_seconds);
+  // The subset, the failing cases as --cases takes them, the counts by
+  // verdict with the score and the times, and the closing line "N passed,
+  // M failed".
+  void summary(const report_header& header, const std::vector<case_report>& reports);
 
   // Whether everything written so far was written.
   bool good() const { return out_.good(); }

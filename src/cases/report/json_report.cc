@@ -7,6 +7,15 @@ namespace mxcalc_cases {
 std::string json_report(const report_header& header, const std::vector<case_report>& cases) {
   nlohmann::json report;
   report["set"] = header.set;
+  report["set_fingerprint"] = header.set_fingerprint;
+  report["cases_in_set"] = header.cases_in_set;
+  report["cases_run"] = static_cast<int>(cases.size());
+  report["subset"] = is_subset(header, cases);
+  if (!header.subset.empty()) report["subset_by"] = header.subset;
+  report["program"] = header.program;
+  report["started"] = header.started;
+  report["time_limit"] = header.time_limit;
+  report["memory_limit"] = header.memory_limit;
   report["isolation"] = header.isolation;
   if (!header.note.empty()) report["isolation_note"] = header.note;
   report["limits"] = header.limits;
@@ -31,7 +40,12 @@ std::string json_report(const report_header& header, const std::vector<case_repo
     if (!c.breakage.empty()) one["breakage"] = c.breakage;
     if (!c.result.passed()) {
       one["stderr_tail"] = c.stderr_tail;
+      one["recheck"] = c.recheck;
       one["reproduce"] = c.reproduce;
+    }
+    if (!c.whole_output.stream.empty()) {
+      one["expected_output"] = c.whole_output.expected;
+      one["got_output"] = c.whole_output.got;
     }
     report["cases"].push_back(one);
   }

@@ -9,6 +9,15 @@
 
 namespace mxcalc_cases {
 
+enum class report_format { json, junit, tap, html };
+
+// The format's name on the command line ("junit"), and back.
+bool parse_report_format(const std::string& name, report_format* format);
+
+// The report in its format.
+std::string report_text(report_format format, const report_header& header,
+                        const std::vector<case_report>& cases);
+
 std::string json_report(const report_header& header, const std::vector<case_report>& cases);
 std::string junit_report(const report_header& header, const std::vector<case_report>& cases);
 std::string tap_report(const report_header& header, const std::vector<case_report>& cases);

@@ -26,6 +26,9 @@ std::string description_safe(const std::string& text) {
 
 std::string tap_report(const report_header& header, const std::vector<case_report>& cases) {
   std::string tap = "TAP version 13\n1.." + std::to_string(cases.size()) + "\n";
+  if (std::string subset = subset_line(header, cases); !subset.empty()) {
+    tap += "# " + terminal_safe(subset) + "\n";
+  }
   tap += "# isolation: " + header.isolation + "\n";
   if (!header.note.empty()) tap += "# " + terminal_safe(header.note) + "\n";
   tap += "# limits: " + header.limits + "\n";
@@ -47,7 +50,8 @@ std::string tap_report(const report_header& header, const std::vector<case_repor
            "\n  time: " + seconds_text(c.seconds) + "\n  cpu_time: " + seconds_text(c.cpu_seconds) +
            "\n  peak_memory: " + std::to_string(c.peak_bytes) +
            "\n  stderr_tail: " + json_string(c.stderr_tail) +
-           "\n  reproduce: " + json_string(c.reproduce) + "\n  ...\n";
+           "\n  recheck: " + json_string(c.recheck) + "\n  reproduce: " + json_string(c.reproduce) +
+           "\n  ...\n";
   }
   tap += "# score: " + std::to_string(score_percent(cases)) + " %\n";
   return tap;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "cases/set/set_files.h"
@@ -62,6 +63,24 @@ fs::path input_file(const fs::path& base) {
 std::vector<fs::path> case_files(const fs::path& base) {
   return {with(base, ".in"), with(base, ".out"), with(base, ".err"), with(base, ".status"),
           with(base, ".seed")};
+}
+
+std::string cases_fingerprint(const std::map<std::string, uint64_t>& files,
+                              const std::vector<std::string>& names) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over names and hashes
+  auto add = [&](uint64_t value) {
+    for (int i = 0; i < 8; ++i) hash = (hash ^ ((value >> (8 * i)) & 0xff)) * 1099511628211ull;
+  };
+  for (const auto& name : names) {
+    for (const auto& path : case_files(name)) {
+      auto file = files.find(path.string());
+      add(file == files.end() ? 0 : file->second);
+      for (char c : path.string()) add(static_cast<unsigned char>(c));
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 bool has_references(const fs::path& base) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ bool list_cases(const std::filesystem::path& dir, std::vector<std::string>* name
 std::filesystem::path input_file(const std::filesystem::path& base);
 // Every file of the case, its input first.
 std::vector<std::filesystem::path> case_files(const std::filesystem::path& base);
+
+// The fingerprint of the set's cases: of each named case's files, their
+// names and bytes, as 16 hexadecimal digits; files is fingerprint_of(dir).
+std::string cases_fingerprint(const std::map<std::string, uint64_t>& files,
+                              const std::vector<std::string>& names);
 
 // Whether the three references are all there (as links too).
 bool has_references(const std::filesystem::path& base);

@@ -15,12 +15,17 @@ std::string shell_word(const std::string& word) {
   return quoted + "'";
 }
 
-std::string reproduce_line(const std::vector<std::string>& program, const fs::path& input) {
+std::string shell_line(const std::vector<std::string>& words) {
   std::string line;
-  for (const auto& word : program) {
+  for (const auto& word : words) {
     if (!line.empty()) line += ' ';
     line += shell_word(word);
   }
+  return line;
+}
+
+std::string reproduce_line(const std::vector<std::string>& program, const fs::path& input) {
+  std::string line = shell_line(program);
   line += " < ";
   line += shell_word(input.string());
   return line;
