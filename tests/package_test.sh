@@ -53,6 +53,12 @@ for with_cpack in no yes; do
     { echo "package: the uninstall (cpack between: $with_cpack) did not restore the prefix"; exit 1; }
   rm -rf "$root/kept"
 done
+# A second uninstall finds nothing to remove, and says so.
+again=$(cmake -DBUILD="$build" -P "$(dirname "$0")/../cmake/uninstall.cmake")
+case $again in
+  *"removed 0 files of the install; "*" were not there"*) ;;
+  *) echo "package: a second uninstall said: $again"; exit 1 ;;
+esac
 
 cmake --install "$build" --prefix "$root/prefix" >/dev/null
 check_tree "$root/prefix/bin" "$root/prefix/share"
@@ -61,6 +67,9 @@ check_tree "$root/prefix/bin" "$root/prefix/share"
 deb=$(ls "$build"/mxcalc_*.deb)
 mkdir "$root/deb"
 dpkg-deb -x "$deb" "$root/deb"
+# The sandbox's program is recommended, not required: a user checks without it.
+[ "$(dpkg-deb -f "$deb" Recommends)" = bubblewrap ] ||
+  { echo "package_test: the package does not recommend bubblewrap"; exit 1; }
 check_tree "$root/deb/usr/bin" "$root/deb/usr/share"
 
 tgz=$(ls "$build"/mxcalc-*.tar.gz)

@@ -440,6 +440,8 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
                                fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(tmp.path + "/empty");
   fs::create_directory(tmp.path + "/bare");
+  std::string source = tmp.path + "/solver.c";
+  std::ofstream(source) << "int main(void) { return 0; }\n";
   std::ofstream(tmp.path + "/bare/001.in") << "A=[1]\n\nA\n";
   struct {
     std::vector<std::string> args;
@@ -456,7 +458,15 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
       {{"check", "--time-limit", "abc", set, "--", fake()}, "bad option or value"},
       {{"check", "-j", "0", set, "--", fake()}, "bad option or value"},
       {{"check", "--report", "xml:f", set, "--", fake()}, "--report takes"},
-      {{"check", set, fake()}, "usage"},
+      {{"check", set, fake()},
+       "check: " + fake() +
+           " after the set: the program comes after --, as in mxcalc-cases check " + set + " -- " +
+           fake()},
+      {{"check", set + "/001.in", "--", fake()}, set + "/001.in is a file, not a set"},
+      {{"check", set, "--", source},
+       "(solver.c is C source: compile it first, e.g. cc -O2 -o solver "},
+      {{"check", "--report", "json:-", "--report", "tap:-", set, "--", fake()},
+       "only one report can go to standard output"},
       {{"check", tmp.path + "/empty", "--", fake()}, "no cases"},
       {{"check", tmp.path + "/bare", "--", fake()}, "has no references"},
       {{"make", set, "3"}, "is not empty"},
@@ -481,6 +491,17 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(run_tool({"check", set, "--", fake(), "-h"}).out.find("usage: "), std::string::npos);
+  // A bare name that is a file of the working folder: what was meant.
+  fs::copy_file(fake(), tmp.path + "/solver");
+  mxcalc_test::process_result bare = mxcalc_test::run_binary(
+      "/bin/sh",
+      {"sh", "-c", "cd \"$1\" && exec \"$0\" check set -- solver crash", tool(), tmp.path}, "");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_NE(bare.err.find("no such program: solver (did you mean ./solver?)"), std::string::npos)
+      << bare.err;
+  mxcalc_test::process_result version = run_tool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("mxcalc-cases 1.", 0), 0u) << version.out;
 }
 
 // A set's files are data: a link, a FIFO or a device among them is refused,

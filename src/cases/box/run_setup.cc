@@ -19,6 +19,7 @@
 #include "cases/box/sysv_objects.h"
 #include "cases/os/descriptors.h"
 #include "cases/os/paths.h"
+#include "cases/os/program_hints.h"
 #include "cases/os/system_calls.h"
 #include "cases/text/escaping.h"
 
@@ -191,7 +192,7 @@ bool probe_verdict(const run_options& o, const run_plan& plan, const init_report
                 o.command + ": cannot run " + o.program[0] + ": " + std::strerror(probe.value) +
                     (own_uid ? " (as root each run has a uid of its own: the program and the "
                                "folders above it must be open to others)"
-                             : ""));
+                             : program_hint(o.program[0])));
   }
   if (probe.how == init_report::end::confine_failed) {
     return fail(error, o.command + ": the run cannot be confined: " + step_name(probe.step) + ": " +
@@ -219,6 +220,9 @@ bool settle_isolation(const run_options& o, const std::string& guarded,
       held->fds.swap(fds.fds);
       return true;
     }
+    // bubblewrap's own words name the step that failed; the cause comes first.
+    why = one_line(why);
+    if (std::string cause = namespace_obstacle(); !cause.empty()) why = cause + "; " + why;
     if (o.isolation == isolation_mode::on) return fail(error, o.command + ": no sandbox: " + why);
     // Root's runs are never left unboxed by surprise.
     if (geteuid() == 0) {
@@ -255,11 +259,17 @@ bool prepare_runs(const run_options& o, const std::string& guarded, size_t outpu
                   run_setup* s, std::string* error) {
   run_plan& plan = s->plan;
   std::string why;
-  if (!find_program(o.program[0], &plan.program, &why)) return fail(error, o.command + ": " + why);
+  if (!find_program(o.program[0], &plan.program, &why)) {
+    return fail(error, o.command + ": " + why + program_hint(o.program[0]));
+  }
   plan.program = absolute(plan.program);
   plan.argv = o.program;
   std::string self = self_executable();
-  if (self.empty()) return fail(error, o.command + ": cannot find mxcalc-cases' own executable");
+  if (self.empty()) {
+    std::string cause = namespace_obstacle();
+    return fail(error, o.command + ": cannot find mxcalc-cases' own executable" +
+                           (cause.empty() ? "" : ": " + cause));
+  }
   plan.init = o.init.empty() ? find_init(self) : o.init;
   if (plan.init.empty()) {
     return fail(error, o.command + ": cannot find " + init_program_name + " beside " + self +

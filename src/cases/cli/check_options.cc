@@ -167,6 +167,9 @@ int parse_check(const args& a, check_options* o) {
       }
       o->reports.push_back(r);
       if (r.path != "-") o->hidden.push_back(r.path);  // a run may not read nor forge it
+    } else if (arg[0] != '-' && !o->dir.empty()) {
+      return setup_error("check: " + arg + " after the set: the program comes after --, as in " +
+                         "mxcalc-cases check " + o->dir + " -- " + arg);
     } else if (arg[0] == '-' || !o->dir.empty()) {
       return setup_error("check: bad option or value: " + arg + "\n" + check_usage);
     } else {

@@ -19,11 +19,14 @@ const char* const help =
     "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off]\n"
     "        [--cgroup auto|off|DIR] [--allow DIR]...\n"
     "        [--cases LIST] [--failed-from REPORT] [--report json|junit|tap|html:FILE]...\n"
-    "        [-q] [-v] [--color auto|always|never] DIR -- PROGRAM [ARG...]\n"
+    "        [-q] [-v] [--color auto|always|never] [--max-failures N] [--repeat N]\n"
+    "        [--show-output] DIR -- PROGRAM [ARG...]\n"
     "      runs PROGRAM on every case, each run in a sandbox, and judges each run\n"
     "  shrink [--max-runs N] [-o FILE] [the limits and --isolation of check]\n"
     "         CASE -- PROGRAM [ARG...]\n"
     "      the smallest instance on which PROGRAM still fails as it fails on CASE\n"
+    "  --version\n"
+    "      the version of mxcalc-cases\n"
     "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
     "128 + N after signal N.\n";
 
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
   a.erase(a.begin());
   if (command == "-h" || command == "--help" || command == "help") {
     std::cout << help;
+    return finish_output();
+  }
+  if (command == "--version") {
+    std::cout << "mxcalc-cases " << MXCALC_VERSION << "\n";
     return finish_output();
   }
   // COMMAND -h (before any --): that command's usage.

@@ -1,5 +1,7 @@
 #include "cases/os/system_calls.h"
 
+#include "cases/os/descriptors.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 #include <cstddef>
@@ -54,6 +57,55 @@ bool exchange_paths(const std::string& a, const std::string& b) {
 #endif
 }
 
+std::string namespace_obstacle() {
+  struct stat self {};
+  if (stat("/proc/self", &self) != 0) {
+    return "/proc is not mounted (mount it: mount -t proc proc /proc; a container needs it "
+           "given)";
+  }
+  // Process 1's root is the system's (root may look): another / here is a
+  // chroot, where the kernel makes no user namespaces. A user sees one by
+  // its mounts instead: a chroot into a plain folder has none at "/".
+  struct stat root {
+  }, first{};
+  bool other_root = stat("/", &root) == 0 && stat("/proc/1/root/", &first) == 0 &&
+                    (root.st_dev != first.st_dev || root.st_ino != first.st_ino);
+  std::string mounts;
+  if (!other_root && read_whole_file("/proc/self/mountinfo", &mounts, 1 << 22)) {
+    // Each line: ID PARENT MAJOR:MINOR ROOT MOUNT-POINT ...
+    bool root_mounted = false;
+    size_t at = 0;
+    while (at < mounts.size() && !root_mounted) {
+      size_t end = std::min(mounts.find('\n', at), mounts.size());
+      std::string line = mounts.substr(at, end - at);
+      size_t field = 0, pos = 0;
+      while (field < 4 && pos != std::string::npos) {
+        pos = line.find(' ', pos);
+        if (pos != std::string::npos) ++pos;
+        ++field;
+      }
+      root_mounted = pos != std::string::npos && line.compare(pos, 2, "/ ") == 0;
+      at = end + 1;
+    }
+    other_root = !mounts.empty() && !root_mounted;
+  }
+  if (other_root) {
+    return "this is a chroot, where the kernel makes no namespaces (check outside it, or in a "
+           "container instead)";
+  }
+  char count[32] = "";
+  int fd = open("/proc/sys/user/max_user_namespaces", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ssize_t n = read(fd, count, sizeof count - 1);
+    close(fd);
+    if (n > 0 && count[0] == '0' && (count[1] == '\n' || count[1] == '\0')) {
+      return "user namespaces are turned off (/proc/sys/user/max_user_namespaces is 0; as root: "
+             "sysctl user.max_user_namespaces=10000)";
+    }
+  }
+  return "";
+}
+
 std::string self_executable() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path);
@@ -90,6 +142,10 @@ bool exchange_paths(const std::string& a, const std::string& b) {
   errno = ENOSYS;
   return false;
 #endif
+}
+
+std::string namespace_obstacle() {
+  return "";
 }
 
 std::string self_executable() {

@@ -26,6 +26,11 @@ bool exchange_paths(const std::string& a, const std::string& b);
 // The path of this executable, or empty.
 std::string self_executable();
 
+// What keeps new namespaces (and so a sandbox) from being made here, as a
+// cause a user can act on, or empty where nothing is known: /proc not
+// mounted, a chroot, user namespaces turned off. Linux only.
+std::string namespace_obstacle();
+
 // How many processors this process may run on (at least 1).
 int usable_processors();
 

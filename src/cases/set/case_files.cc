@@ -39,7 +39,10 @@ bool parse_status(std::string text, int* status) {
 bool list_cases(const fs::path& dir, std::vector<std::string>* names, std::string* why) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) {
-    *why = "no such directory: " + dir.string();
+    *why = fs::exists(dir, error) ? dir.string() +
+                                        " is a file, not a set: a set is a folder of cases "
+                                        "(NNN.in with NNN.out, NNN.err and NNN.status)"
+                                  : "no such directory: " + dir.string();
     return false;
   }
   for (const auto& entry : fs::directory_iterator(dir, error)) {

@@ -45,6 +45,19 @@ std::string terminal_safe(std::string_view text, bool keep_newlines) {
   return out;
 }
 
+std::string one_line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "; ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string escaped(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {

@@ -18,6 +18,10 @@ std::string terminal_safe(std::string_view text, bool keep_newlines = false);
 // Text with CR, NUL, other control and high bytes made visible.
 std::string escaped(std::string_view text);
 
+// Text for one line of a message: its last line ends dropped, the others
+// written as "; ".
+std::string one_line(std::string_view text);
+
 // The last lines of a program's standard error, escaped, at most `lines`
 // lines of at most 160 bytes each; empty for empty text.
 std::string text_tail(std::string_view text, size_t lines);
