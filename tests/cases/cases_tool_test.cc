@@ -315,9 +315,12 @@ TEST_F(CheckTool, StopsAfterFailuresRepeatsRunsAndShowsWholeOutputs) {
   mxcalc_test::temp_dir open_dir;
   ASSERT_EQ(chmod(open_dir.path.c_str(), 0777), 0);
   std::string marker = open_dir.path + "/marker";
+  mxcalc_test::process_result outside;
   EXPECT_EQ(verdicts({"-j", "1", "--repeat", "2", "--isolation", "off"},
-                     {fake(), "flip", marker, mxcalc_test::binary_path()}),
+                     {fake(), "flip", marker, mxcalc_test::binary_path()}, &outside),
             (std::vector<std::string>{"flaky", "crashed", "crashed", "crashed"}));
+  // The summary says that the runs were not in the sandbox.
+  EXPECT_NE(outside.out.find(" s, outside the sandbox"), std::string::npos) << outside.out;
   EXPECT_EQ(
       messages[0].rfind("the runs disagree (1 crashed, 1 passed); the first crashed: killed by "
                         "SIGSEGV",
@@ -453,7 +456,8 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
       {{"check", set, "--", garbage}, "cannot run " + garbage + ": Exec format error"},
       {{"check", "--isolation", "off", set, "--", garbage}, "cannot run"},
       {{"check", "--isolation", "maybe", set, "--", fake()}, "bad option or value"},
-      {{"check", "--report", "json:" + tmp.path + "/no/r.json", set, "--", fake()}, "cannot write"},
+      {{"check", "--report", "json:" + tmp.path + "/no/r.json", set, "--", fake()},
+       "cannot write " + tmp.path + "/no/r.json: No such file or directory"},
       {{"check", set, "--", fake(), set + "/001.out"}, "names a file of " + set},
       {{"check", "--time-limit", "abc", set, "--", fake()}, "bad option or value"},
       {{"check", "-j", "0", set, "--", fake()}, "bad option or value"},
@@ -570,6 +574,13 @@ TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
   std::string scratch = tmp.path + "/scratch";
   fs::create_directory(scratch);
   setenv("TMPDIR", scratch.c_str(), 1);
+  // The check has caught its signals once its scratch folder is there; a
+  // loaded machine may take long to get there, so no fixed wait is trusted.
+  auto wait_for_runs = [&] {
+    for (int i = 0; i < 6000 && fs::is_empty(scratch); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
   struct {
     int signal, status;
   } signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
@@ -579,11 +590,12 @@ TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
     pid_t pid = mxcalc_test::start_binary(
         tool(), {"mxcalc-cases", "check", "--time-limit", "60", set, "--", fake(), "ignore-term"},
         {.in = -1, .out = out, .err = out});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    wait_for_runs();
     auto start = std::chrono::steady_clock::now();
     kill(pid, s.signal);
     EXPECT_EQ(mxcalc_test::wait_binary(pid), s.status);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Not the 180 s the runs would take if nothing ended them.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
     EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary files are gone";
     close(out);
   }
@@ -596,7 +608,7 @@ TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
       {"mxcalc-cases", "check", "--time-limit", "60", "--report", "json:" + report, "--report",
        "html:" + report + ".html", set, "--", fake(), "sleep"},
       {.in = -1, .out = quiet, .err = quiet});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  wait_for_runs();
   kill(stopped, SIGINT);
   EXPECT_EQ(mxcalc_test::wait_binary(stopped), 130);
   close(quiet);

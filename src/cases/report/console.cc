@@ -102,7 +102,9 @@ void console::summary(const report_header& header, const std::vector<case_report
   out_ << "summary: " << passed << " passed, " << failed << " failed"
        << (counts.empty() ? "" : " (" + counts + ")") << ", score " << score_percent(reports)
        << " %, CPU " << seconds_text(cpu, "%.2f") << " s, wall "
-       << seconds_text(header.wall_seconds, "%.1f") << " s\n";
+       << seconds_text(header.wall_seconds, "%.1f") << " s"
+       << (header.isolation == "none" ? ", outside the sandbox" : "")
+       << (header.limits == "per process" ? ", limits per process" : "") << "\n";
   out_ << passed << " passed, " << failed << " failed\n" << std::flush;
 }
 
