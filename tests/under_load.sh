@@ -34,7 +34,10 @@ while [ "$round" -le "$rounds" ]; do
     echo "under_load: round $round of $rounds passed in $(($(date +%s) - start)) s ($cores spinning)"
   else
     echo "under_load: round $round of $rounds FAILED in $(($(date +%s) - start)) s:"
-    grep -E "\(Failed\)|\(Timeout\)|\*\*\*" "$log/round.log" || tail -n 40 "$log/round.log"
+    grep -E "\((Failed|Timeout|Exception)\)$" "$log/round.log" || tail -n 40 "$log/round.log"
+    kept=$(mktemp "${TMPDIR:-/tmp}/under-load-round-$round.XXXXXX")
+    cp "$log/round.log" "$kept"
+    echo "under_load: its whole log: $kept"
   fi
   round=$((round + 1))
 done

@@ -443,6 +443,9 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
                                fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(tmp.path + "/empty");
   fs::create_directory(tmp.path + "/bare");
+  std::string bad_groups = tmp.path + "/bad-groups";
+  fs::copy(set, bad_groups);
+  std::ofstream(bad_groups + "/groups") << "valid 70\n";
   std::string source = tmp.path + "/solver.c";
   std::ofstream(source) << "int main(void) { return 0; }\n";
   std::ofstream(tmp.path + "/bare/001.in") << "A=[1]\n\nA\n";
@@ -467,6 +470,7 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
            " after the set: the program comes after --, as in mxcalc-cases check " + set + " -- " +
            fake()},
       {{"check", set + "/001.in", "--", fake()}, set + "/001.in is a file, not a set"},
+      {{"check", bad_groups, "--", fake()}, "/groups, line 1: wants NAME WEIGHT CASES [hidden]"},
       {{"check", set, "--", source},
        "(solver.c is C source: compile it first, e.g. cc -O2 -o solver "},
       {{"check", "--report", "json:-", "--report", "tap:-", set, "--", fake()},

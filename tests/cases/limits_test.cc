@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,10 +258,12 @@ struct LeftCgroups : Limits {
 TEST_P(LeftCgroups, NoneRemainAfterSigtermOrSigkill) {
   for (int sig : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(sig);
-    // A folder that a check gone before it could remove it left.
-    pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
+    // A folder that a check gone before it could remove it left: of a
+    // process number no process can have (a PID that ended may come round
+    // again while the machine is busy).
+    std::string pid_max;
+    ASSERT_TRUE(read_file("/proc/sys/kernel/pid_max", &pid_max));
+    long gone = std::strtol(pid_max.c_str(), nullptr, 10);
     unsigned long long ns = 0;
     ASSERT_EQ(std::sscanf(run_cgroup_name(1).c_str(), "mxcalc-cases-%llu-", &ns), 1);
     std::string stale = (place.version == cgroup_version::v2 ? place.v2 : place.memory) +

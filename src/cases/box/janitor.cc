@@ -30,7 +30,7 @@ namespace {
     }
   }
   for (pid_t group : running) kill(-group, SIGKILL);
-  remove_left_cgroups(cgroups, checker, 500);
+  remove_left_cgroups(cgroups, checker, 5000);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   _exit(0);

@@ -463,8 +463,9 @@ class batch {
   ~batch() {
     stop();
     // Each killed process leaves its cgroup once reaped, by an init, or by
-    // this subreaper: a few rounds of that.
-    for (int round = 0; round < 500 && !unremoved_.empty(); ++round) {
+    // this subreaper: rounds of that for up to 10 s, which a killed process
+    // needs at the most on a machine whose every processor is busy.
+    for (int round = 0; round < 5000 && !unremoved_.empty(); ++round) {
       while (waitpid(-1, nullptr, WNOHANG) > 0) {
       }
       remove_unremoved();

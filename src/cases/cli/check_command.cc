@@ -29,6 +29,7 @@
 #include "cases/report/earlier_report.h"
 #include "cases/report/reports.h"
 #include "cases/set/case_files.h"
+#include "cases/set/groups.h"
 #include "cases/set/set_files.h"
 #include "cases/text/escaping.h"
 #include "cases/text/shell_words.h"
@@ -271,6 +272,10 @@ int check_command(const args& a) {
   for (const auto& c : cases) names.push_back(c.name);
   fingerprint before = fingerprint_of(o.dir);
   header.set_fingerprint = cases_fingerprint(before, names);
+  if (std::string why; !read_groups(o.dir, names, &header.groups, &why)) {
+    return setup_error("check: " + why);
+  }
+  header.scoring = o.scoring;
   earlier_report earlier;
   if (int status = select_cases(o, header.set_fingerprint, &cases, &earlier)) return status;
   if (cases.empty()) {

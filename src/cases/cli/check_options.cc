@@ -16,6 +16,7 @@ const char* const check_usage =
     "                          [--failed-from FILE]\n"
     "                          [--report json|junit|tap|html:FILE]... [-q] [-v]\n"
     "                          [--max-failures N] [--repeat N] [--show-output]\n"
+    "                          [--group-scoring share|all]\n"
     "                          [--color auto|always|never] DIR -- PROGRAM [ARG...]";
 
 namespace {
@@ -24,53 +25,7 @@ bool one_of(const std::string& value, std::initializer_list<const char*> allowed
   return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return value == a; });
 }
 
-// Each item of a list: "N" or "N-M", with N <= M.
-template <typename F>
-bool for_each_range(const std::string& list, F&& f) {
-  if (list.empty()) return false;
-  size_t at = 0;
-  while (at <= list.size()) {
-    size_t end = std::min(list.find(',', at), list.size());
-    std::string item = list.substr(at, end - at);
-    size_t dash = item.find('-');
-    long from = 0, to = 0;
-    if (!parse_count(item.substr(0, dash), 0, 9999999, &from)) return false;
-    to = from;
-    if (dash != std::string::npos && !parse_count(item.substr(dash + 1), 0, 9999999, &to)) {
-      return false;
-    }
-    if (to < from || f(from, to)) return to >= from;
-    at = end + 1;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool valid_case_list(const std::string& list) {
-  return for_each_range(list, [](long, long) { return false; });
-}
-
-long unheld_case(const std::string& list, const std::set<long>& held) {
-  long unheld = -1;
-  long last = held.empty() ? 0 : *held.rbegin();
-  for_each_range(list, [&](long from, long to) {
-    for (long n = from; n <= std::min(to, std::max(from, last + 1)); ++n) {
-      if (held.count(n) == 0) {
-        unheld = n;
-        return true;
-      }
-    }
-    return false;
-  });
-  return unheld;
-}
-
-bool case_listed(const std::string& list, long n) {
-  bool found = false;
-  for_each_range(list, [&](long from, long to) { return found = from <= n && n <= to; });
-  return found;
-}
 
 bool take_run_option(const args& a, size_t* at, run_options* o, std::string* error) {
   static const char* const names[] = {"--time-limit",   "--wall-limit",    "--memory-limit",
@@ -144,6 +99,8 @@ int parse_check(const args& a, check_options* o) {
       ++i;
     } else if (arg == "--show-output") {
       o->show_output = true;
+    } else if (arg == "--group-scoring" && has_value && one_of(a[i + 1], {"share", "all"})) {
+      o->scoring = a[++i] == "all" ? group_scoring::all : group_scoring::share;
     } else if (arg == "--cases" && has_value && valid_case_list(a[i + 1])) {
       o->cases = a[++i];
     } else if (arg == "--failed-from" && has_value) {

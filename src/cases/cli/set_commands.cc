@@ -16,6 +16,7 @@
 #include "cases/os/system_calls.h"
 #include "cases/set/case_files.h"
 #include "cases/set/case_set.h"
+#include "cases/set/groups.h"
 #include "cases/set/set_files.h"
 
 namespace mxcalc_cases {
@@ -71,6 +72,11 @@ bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int cou
       return false;
     }
   }
+  std::vector<bool> broken;
+  for (const auto& c : cases) broken.push_back(!c.broken.empty());
+  *failed_at = (dir / groups_name).string();
+  if (!write_file(dir / groups_name, groups_text(made_groups(broken)))) return false;
+  written.push_back(groups_name);
   *failed_at = (dir / manifest_name).string();
   return add_to_manifest(dir, written);
 }

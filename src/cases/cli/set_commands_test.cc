@@ -68,7 +68,7 @@ TEST(SetFiles, AFullDiskLeavesTheOldSetWhole) {
   // Whole, the new set takes the old one's place; a hand-written input is
   // never replaced, but references answer wrote for it are its own.
   ASSERT_EQ(make_command({"--force", "--seed", "6", set, "3"}), 0);
-  EXPECT_EQ(fingerprint_of(set).size(), 3u * 5 + 1) << "the cases and the manifest";
+  EXPECT_EQ(fingerprint_of(set).size(), 3u * 5 + 2) << "the cases, the groups and the manifest";
   std::ofstream(set + "/900.in") << "A=[1]\n\nA\n";
   ASSERT_EQ(answer_command({set}), 0);
   EXPECT_EQ(make_command({"--force", set, "3"}), 2);

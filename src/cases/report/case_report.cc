@@ -38,10 +38,13 @@ int score_percent(const std::vector<case_report>& cases) {
 }
 
 bool parse_report_format(const std::string& name, report_format* format) {
-  static const std::pair<const char*, report_format> names[] = {{"json", report_format::json},
-                                                                {"junit", report_format::junit},
-                                                                {"tap", report_format::tap},
-                                                                {"html", report_format::html}};
+  static const std::pair<const char*, report_format> names[] = {
+      {"json", report_format::json},
+      {"junit", report_format::junit},
+      {"tap", report_format::tap},
+      {"html", report_format::html},
+      {"gradescope", report_format::gradescope},
+      {"classroom", report_format::classroom}};
   for (const auto& [text, value] : names) {
     if (name == text) {
       *format = value;
@@ -60,6 +63,10 @@ std::string report_text(report_format format, const report_header& header,
       return junit_report(header, cases);
     case report_format::html:
       return html_report(header, cases);
+    case report_format::gradescope:
+      return gradescope_report(header, cases);
+    case report_format::classroom:
+      return classroom_report(header, cases);
     case report_format::tap:
       break;
   }
@@ -71,26 +78,6 @@ std::string subset_line(const report_header& header, const std::vector<case_repo
   return "subset: " + std::to_string(cases.size()) + " of " + std::to_string(header.cases_in_set) +
          " cases" + (header.subset.empty() ? "" : " (" + header.subset + ")") +
          "; the score is of these";
-}
-
-std::string case_list(const std::vector<std::string>& names) {
-  std::string list;
-  size_t i = 0;
-  while (i < names.size()) {
-    long first = std::strtol(names[i].c_str(), nullptr, 10);
-    size_t j = i;
-    while (j + 1 < names.size() &&
-           std::strtol(names[j + 1].c_str(), nullptr, 10) == first + static_cast<long>(j + 1 - i)) {
-      ++j;
-    }
-    if (!list.empty()) list += ',';
-    list += std::to_string(first);
-    // Two in a row read better as "2,3" than as a range.
-    if (j > i + 1) list += "-" + std::to_string(first + static_cast<long>(j - i));
-    if (j == i + 1) list += "," + std::to_string(first + 1);
-    i = j + 1;
-  }
-  return list;
 }
 
 }  // namespace mxcalc_cases

@@ -7,6 +7,7 @@
 
 #include "cases/check/difference.h"
 #include "cases/check/verdict.h"
+#include "cases/set/groups.h"
 
 namespace mxcalc_cases {
 
@@ -43,7 +44,9 @@ struct report_header {
   std::string limits = "per process";  // "cgroup v2", "cgroup v1" or "per process"
   std::string limits_note;             // per process: why, or empty
   int parallel = 1;
-  double wall_seconds = 0;  // of the whole check
+  double wall_seconds = 0;         // of the whole check
+  std::vector<case_group> groups;  // the set's; none: every case weighs the same
+  group_scoring scoring = group_scoring::share;
 };
 
 // Counts of the verdicts, and the score: the passed share in whole percent,
@@ -59,9 +62,6 @@ inline bool is_subset(const report_header& header, const std::vector<case_report
 // "subset: 2 of 30 cases (--cases 1-2); the score is of these", or empty
 // where every case ran.
 std::string subset_line(const report_header& header, const std::vector<case_report>& cases);
-
-// A list of case names as --cases takes it: "2,4,7-9".
-std::string case_list(const std::vector<std::string>& names);
 
 // The cases that did not pass, and the wall-clock time of all runs.
 int failures(const std::vector<case_report>& cases);

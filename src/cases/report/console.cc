@@ -1,5 +1,6 @@
 #include "cases/report/console.h"
 
+#include "cases/set/case_lists.h"
 #include "cases/text/escaping.h"
 #include "cases/text/quantities.h"
 

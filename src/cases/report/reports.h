@@ -9,7 +9,7 @@
 
 namespace mxcalc_cases {
 
-enum class report_format { json, junit, tap, html };
+enum class report_format { json, junit, tap, html, gradescope, classroom };
 
 // The format's name on the command line ("junit"), and back.
 bool parse_report_format(const std::string& name, report_format* format);
@@ -22,5 +22,8 @@ std::string json_report(const report_header& header, const std::vector<case_repo
 std::string junit_report(const report_header& header, const std::vector<case_report>& cases);
 std::string tap_report(const report_header& header, const std::vector<case_report>& cases);
 std::string html_report(const report_header& header, const std::vector<case_report>& cases);
+// Gradescope's results.json, and GitHub Classroom's runner result.
+std::string gradescope_report(const report_header& header, const std::vector<case_report>& cases);
+std::string classroom_report(const report_header& header, const std::vector<case_report>& cases);
 
 }  // namespace mxcalc_cases
