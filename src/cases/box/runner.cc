@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "cases/box/janitor.h"
 #include "cases/box/process_tree.h"
@@ -57,7 +58,11 @@ struct run_files {
   }
 };
 
+struct run_start;
+
 struct running {
+  const run_plan* plan = nullptr;
+  const run_start* start = nullptr;
   pid_t pid = 0;
   size_t job = 0, slot = 0;
   clock_type::time_point started;
@@ -394,21 +399,24 @@ struct child_signal_watch {
 // The runs of a batch: started, watched, reaped, and their cgroups removed.
 class batch {
  public:
-  batch(const run_plan& plan, const run_start& start, int parallel)
-      : plan_(plan), start_(start), slot_busy_(static_cast<size_t>(parallel), false) {}
+  explicit batch(int parallel) : slot_busy_(static_cast<size_t>(parallel), false) {}
   batch(const batch&) = delete;
   batch& operator=(const batch&) = delete;
 
   bool full() const { return active_.size() >= slot_busy_.size(); }
   bool idle() const { return active_.empty(); }
 
-  // Starts input as job; false with the outcome of a run that could not start.
-  bool start(size_t job, const std::string& input, run_outcome* failed) {
+  // Starts input as job of plan, with start (which outlives the run); false
+  // with the outcome of a run that could not start.
+  bool start(const run_plan& plan, const run_start& start, size_t job, const std::string& input,
+             run_outcome* failed) {
     running r;
+    r.plan = &plan;
+    r.start = &start;
     r.job = job;
     while (slot_busy_[r.slot]) ++r.slot;
     std::string error;
-    if (!start_run(plan_, start_, input, &r, &error)) {
+    if (!start_run(plan, start, input, &r, &error)) {
       failed->started = false;
       failed->failure = error;
       return false;
@@ -429,31 +437,35 @@ class batch {
       }
     }
     // Until the first backstop, or soon while a cgroup waits to be removed.
-    const double backstop = start_.limits.wall_seconds + init_grace_seconds;
+    auto backstop = [](const running& r) {
+      return r.start->limits.wall_seconds + init_grace_seconds;
+    };
     auto now = clock_type::now();
     double wait = 60;
     for (const running& r : active_) {
-      wait = std::min(wait, backstop - std::chrono::duration<double>(now - r.started).count());
+      wait = std::min(wait, backstop(r) - std::chrono::duration<double>(now - r.started).count());
     }
     if (!unremoved_.empty()) wait = std::min(wait, 0.01);
     if (!signals_.ok) wait = std::min(wait, 0.001);
     int timeout = static_cast<int>(std::max(0.0, wait) * 1000) + 1;
     poll(fds.data(), fds.size(), timeout);
     signals_.drain();
-    for (running& r : active_) take_streams(&r, plan_.limits.output_bytes);
+    for (running& r : active_) take_streams(&r, r.plan->limits.output_bytes);
     remove_unremoved();
     now = clock_type::now();
     for (const running& r : active_) {
-      if (std::chrono::duration<double>(now - r.started).count() > backstop) end_run(r, plan_);
+      if (std::chrono::duration<double>(now - r.started).count() > backstop(r)) {
+        end_run(r, *r.plan);
+      }
     }
     reap_ended(done);
   }
 
   // Ends every run, reaps it and removes its cgroup.
   void stop() {
-    for (const running& r : active_) end_run(r, plan_);
+    for (const running& r : active_) end_run(r, *r.plan);
     for (running& r : active_) {
-      reap(plan_, r.pid);
+      reap(*r.plan, r.pid);
       r.files.close_all();
       unremoved_.push_back(r.cgroup);
     }
@@ -487,10 +499,10 @@ class batch {
         waitpid(pid, nullptr, 0);
         continue;
       }
-      reap(plan_, pid);
+      reap(*r->plan, pid);
       running ended = std::move(*r);
       active_.erase(r);
-      run_outcome o = outcome_of(&ended, plan_);
+      run_outcome o = outcome_of(&ended, *ended.plan);
       slot_busy_[ended.slot] = false;
       ended.files.close_all();
       unremoved_.push_back(ended.cgroup);
@@ -507,8 +519,6 @@ class batch {
     unremoved_.swap(left);
   }
 
-  const run_plan& plan_;
-  const run_start& start_;
   std::vector<bool> slot_busy_;
   std::vector<running> active_;
   std::vector<run_cgroup> unremoved_;
@@ -517,33 +527,60 @@ class batch {
 
 }  // namespace
 
-bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
-              const run_done& done, const volatile std::sig_atomic_t* stop) {
-  const run_start start = run_start_of(plan, false);
-  batch runs(plan, start, parallel);
-  size_t next = 0;
-  bool more = true;
-  auto ended = [&](size_t job, const run_outcome& o) { more = done(job, o) && more; };
-  while ((more && next < inputs.size()) || !runs.idle()) {
+bool run_stream(int parallel, const std::function<bool(run_request*)>& next, const run_done& done,
+                const volatile std::sig_atomic_t* stop) {
+  batch runs(parallel);
+  // Each plan's start, made once; a map's nodes stay where they are.
+  std::map<const run_plan*, run_start> starts;
+  bool more = true, waiting = false;
+  auto ended = [&](size_t job, const run_outcome& o) {
+    more = done(job, o) && more;
+    waiting = false;  // what next had not may be there now
+  };
+  for (;;) {
     if (*stop) {
       runs.stop();
       return false;
     }
-    while (more && !runs.full() && next < inputs.size()) {
+    while (more && !waiting && !runs.full()) {
+      run_request request;
+      if (!next(&request)) {
+        waiting = true;
+        break;
+      }
+      auto found = starts.find(request.plan);
+      if (found == starts.end()) {
+        found = starts.emplace(request.plan, run_start_of(*request.plan, false)).first;
+      }
       run_outcome failed;
-      size_t job = next++;
-      if (!runs.start(job, inputs[job], &failed)) ended(job, failed);
+      if (!runs.start(*request.plan, found->second, request.job, request.input, &failed)) {
+        ended(request.job, failed);
+      }
     }
+    if (runs.idle() && (waiting || !more)) return true;
     runs.step(ended);
   }
-  return true;
+}
+
+bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
+              const run_done& done, const volatile std::sig_atomic_t* stop) {
+  size_t next = 0;
+  return run_stream(
+      parallel,
+      [&](run_request* r) {
+        if (next == inputs.size()) return false;
+        *r = {&plan, next, inputs[next]};
+        ++next;
+        return true;
+      },
+      done, stop);
 }
 
 bool probe_run(const run_plan& plan, init_report* report, std::string* error) {
   const run_start start = run_start_of(plan, true);
-  batch runs(plan, start, 1);
+  batch runs(1);
   run_outcome o;
-  if (!runs.start(0, "", &o)) {  // an empty input
+  if (!runs.start(plan, start, 0, "", &o)) {  // an empty input
     *error = o.failure;
     return false;
   }

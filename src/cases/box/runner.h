@@ -49,6 +49,21 @@ using run_done = std::function<bool(size_t, const run_outcome&)>;
 bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
               const run_done& done, const volatile std::sig_atomic_t* stop);
 
+// One run of a stream: the plan (which outlives the stream), the job's
+// number for done, and the input.
+struct run_request {
+  const run_plan* plan = nullptr;
+  size_t job = 0;
+  std::string input;
+};
+
+// Runs of several plans at once: next fills in the next run and returns
+// true, or returns false when it has none now; it is asked again after each
+// run ends, and the stream returns once it has none and none runs. done and
+// stop as for run_jobs.
+bool run_stream(int parallel, const std::function<bool(run_request*)>& next, const run_done& done,
+                const volatile std::sig_atomic_t* stop);
+
 // Starts the program once, as a run would, and ends it at once: whether it
 // can be started there. Returns the init's report, or false with what went
 // wrong before it (for the sandbox: bubblewrap's message).
