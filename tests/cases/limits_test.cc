@@ -260,14 +260,16 @@ TEST_P(LeftCgroups, NoneRemainAfterSigtermOrSigkill) {
     SCOPED_TRACE(sig);
     // A folder that a check gone before it could remove it left: of a
     // process number no process can have (a PID that ended may come round
-    // again while the machine is busy).
+    // again while the machine is busy), its run's number this test's own
+    // (the test runs in its other rows at once).
     std::string pid_max;
     ASSERT_TRUE(read_file("/proc/sys/kernel/pid_max", &pid_max));
     long gone = std::strtol(pid_max.c_str(), nullptr, 10);
     unsigned long long ns = 0;
     ASSERT_EQ(std::sscanf(run_cgroup_name(1).c_str(), "mxcalc-cases-%llu-", &ns), 1);
     std::string stale = (place.version == cgroup_version::v2 ? place.v2 : place.memory) +
-                        "/mxcalc-cases-" + std::to_string(ns) + "-" + std::to_string(gone) + "-1";
+                        "/mxcalc-cases-" + std::to_string(ns) + "-" + std::to_string(gone) + "-" +
+                        std::to_string(getpid());
     ASSERT_EQ(mkdir(stale.c_str(), 0755), 0) << stale;
 
     pid_t checker = start_sleeping_check();

@@ -27,9 +27,11 @@
 #include "cases/os/system_calls.h"
 #include "cases/report/console.h"
 #include "cases/report/earlier_report.h"
+#include "cases/report/judged_case.h"
 #include "cases/report/reports.h"
 #include "cases/set/case_files.h"
 #include "cases/set/groups.h"
+#include "cases/set/set_cases.h"
 #include "cases/set/set_files.h"
 #include "cases/text/escaping.h"
 #include "cases/text/shell_words.h"
@@ -40,39 +42,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct loaded_case {
-  std::string name;
-  fs::path input;
-  reference expected;
-  std::string breakage;  // from NNN.seed
-};
-
-int load_cases(const std::string& dir, std::vector<loaded_case>* cases) {
-  std::vector<std::string> names;
-  if (std::string why; !list_cases(dir, &names, &why)) return setup_error(why);
-  for (const std::string& name : names) {
-    fs::path base = fs::path(dir) / name;
-    loaded_case c{name, input_file(base), {}, {}};
-    std::string error;
-    // The input is read by each run; here it is only opened, to refuse a
-    // link or a device before anything runs.
-    int input = open_set_file(c.input, &error);
-    if (input < 0) return setup_error("check: " + error);
-    close(input);
-    if (!read_references(base, &c.expected, &error)) {
-      return setup_error(error.rfind("case ", 0) == 0 ? error : "check: " + error);
-    }
-    if (!read_breakage(base, &c.breakage, &error)) return setup_error("check: " + error);
-    cases->push_back(std::move(c));
-  }
-  return 0;
+int load_cases(const std::string& dir, std::vector<set_case>* cases) {
+  std::string error;
+  if (load_set_cases(dir, cases, &error)) return 0;
+  // A set-level error names its case; a file's error is the check's.
+  return setup_error(error.rfind("case ", 0) == 0 || error.rfind("no ", 0) == 0 ||
+                             error.find(" is a file, not a set") != std::string::npos
+                         ? error
+                         : "check: " + error);
 }
 
 // The cases --cases and --failed-from leave; returns 0, or 2 after the
 // error. An earlier report must be of the set as it is now: its cases'
 // fingerprint (of names and bytes) is the set's.
 int select_cases(const check_options& o, const std::string& fingerprint,
-                 std::vector<loaded_case>* cases, earlier_report* earlier) {
+                 std::vector<set_case>* cases, earlier_report* earlier) {
   std::set<std::string> failed;
   if (!o.failed_from.empty()) {
     std::string text, why;
@@ -100,7 +84,7 @@ int select_cases(const check_options& o, const std::string& fingerprint,
                          " does not hold");
     }
   }
-  std::vector<loaded_case> kept;
+  std::vector<set_case> kept;
   for (auto& c : *cases) {
     long number = std::strtol(c.name.c_str(), nullptr, 10);
     if (!o.cases.empty() && !case_listed(o.cases, number)) continue;
@@ -123,36 +107,6 @@ std::string recheck_line(const check_options& o, const std::string& name) {
   words.emplace_back("--");
   words.insert(words.end(), o.program.begin(), o.program.end());
   return shell_line(words);
-}
-
-// A case's report from its run: the verdict and what a student needs next.
-case_report report_of(const loaded_case& c, const run_outcome& run, const check_options& o,
-                      const run_limits& limits) {
-  case_report r;
-  r.name = c.name;
-  r.result = judge(run, c.expected, limits, o.program[0]);
-  r.seconds = run.seconds;
-  r.cpu_seconds = run.report.cpu_seconds;
-  r.peak_bytes = run.report.peak_bytes;
-  r.breakage = c.breakage;
-  if (r.result.passed()) return r;
-  r.recheck = recheck_line(o, c.name);
-  r.reproduce = reproduce_line(o.program, c.input);
-  if (r.result.kind != verdict_kind::wrong_error_output) r.stderr_tail = text_tail(run.err, 5);
-  if (r.result.kind == verdict_kind::wrong_output) {
-    r.has_difference = true;
-    r.difference = excerpt_difference(c.expected.out, run.out);
-  } else if (r.result.kind == verdict_kind::wrong_error_output) {
-    r.has_difference = true;
-    r.difference = excerpt_difference(c.expected.err, run.err);
-  }
-  if (o.show_output) {
-    bool err = r.result.kind == verdict_kind::wrong_error_output;
-    r.whole_output = {err ? "standard error" : "standard output",
-                      escaped(err ? c.expected.err : c.expected.out),
-                      escaped(err ? run.err : run.out)};
-  }
-  return r;
 }
 
 // One case's report from its runs (--repeat): where their verdicts differ,
@@ -249,21 +203,13 @@ int write_reports(const check_options& o, const report_header& header,
   return 0;
 }
 
-size_t largest_reference(const std::vector<loaded_case>& cases) {
-  size_t largest = 0;
-  for (const auto& c : cases) {
-    largest = std::max({largest, c.expected.out.size(), c.expected.err.size()});
-  }
-  return largest;
-}
-
 }  // namespace
 
 int check_command(const args& a) {
   auto started = std::chrono::steady_clock::now();
   check_options o;
   if (int status = parse_check(a, &o)) return status;
-  std::vector<loaded_case> cases;
+  std::vector<set_case> cases;
   if (int status = load_cases(o.dir, &cases)) return status;
   report_header header;
   header.set = o.dir;
@@ -320,13 +266,18 @@ int check_command(const args& a) {
       plan, inputs, o.parallel,
       [&](size_t job, const run_outcome& run) {
         size_t i = job % cases.size();
-        runs[i].push_back(report_of(cases[i], run, o, plan.limits));
+        case_report r = judged_case(cases[i], run, plan.limits, o.program[0], o.show_output);
+        if (!r.result.passed()) {
+          r.recheck = recheck_line(o, r.name);
+          r.reproduce = reproduce_line(o.program, cases[i].input);
+        }
+        runs[i].push_back(std::move(r));
         if (runs[i].size() < static_cast<size_t>(o.repeat)) return true;
-        case_report r = repeated_report(runs[i]);
-        failed += !r.result.passed();
-        out.finished(i, r);
+        case_report whole = repeated_report(runs[i]);
+        failed += !whole.result.passed();
+        out.finished(i, whole);
         shown[i] = true;
-        runs[i] = {r};
+        runs[i] = {whole};
         if (!out.good()) interrupted = SIGPIPE;
         return o.max_failures == 0 || failed < o.max_failures;
       },

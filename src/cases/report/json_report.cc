@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "cases/report/case_json.h"
 #include "cases/report/reports.h"
 
 namespace mxcalc_cases {
@@ -30,25 +31,7 @@ std::string json_report(const report_header& header, const std::vector<case_repo
   for (const auto& c : cases) cpu += c.cpu_seconds;
   report["cpu_time"] = cpu;
   report["cases"] = nlohmann::json::array();
-  for (const auto& c : cases) {
-    nlohmann::json one = {{"name", c.name},
-                          {"verdict", c.result.name()},
-                          {"time", c.seconds},
-                          {"cpu_time", c.cpu_seconds},
-                          {"peak_memory", c.peak_bytes},
-                          {"message", c.result.message}};
-    if (!c.breakage.empty()) one["breakage"] = c.breakage;
-    if (!c.result.passed()) {
-      one["stderr_tail"] = c.stderr_tail;
-      one["recheck"] = c.recheck;
-      one["reproduce"] = c.reproduce;
-    }
-    if (!c.whole_output.stream.empty()) {
-      one["expected_output"] = c.whole_output.expected;
-      one["got_output"] = c.whole_output.got;
-    }
-    report["cases"].push_back(one);
-  }
+  for (const auto& c : cases) report["cases"].push_back(case_json(c));
   // Messages are escaped text already, so the report is valid UTF-8 whatever
   // the program wrote.
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
