@@ -21,6 +21,7 @@ struct run_options {
   std::vector<std::string> allow;   // folders the box shows besides the program's
   std::vector<std::string> hidden;  // files it never shows (the set's folder, the reports)
   std::string init;                 // the runs' init; empty: the one installed with this program
+  std::string workdir;              // the writable folder the runs work in; empty: a fresh one
   std::vector<std::string> program;
   std::vector<std::string> words;  // the options above as given, for a line that repeats them
 };

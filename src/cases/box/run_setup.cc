@@ -128,6 +128,7 @@ bool plan_box(const run_options& o, const std::string& guarded, const std::strin
   }
   show(plan->program, &box.shown);
   for (const std::string& path : named) show(path, &box.shown);
+  box.writable = plan->workdir;
   for (const std::string& dir : o.allow) box.shown.push_back(absolute(dir));
   box.hidden = {absolute(scratch)};
   if (!guarded.empty()) box.hidden.push_back(absolute(guarded));
@@ -279,6 +280,7 @@ bool prepare_runs(const run_options& o, const std::string& guarded, size_t outpu
   if (!argument_files(guarded, &plan, &named, error)) return false;
   plan.limits = o.limits;
   plan.limits.output_bytes = output_bytes;
+  if (!o.workdir.empty()) plan.workdir = absolute(o.workdir);
   if (s->scratch.path.empty())
     return fail(error, o.command + ": cannot make a temporary directory");
   plan.scratch = s->scratch.path;
@@ -293,6 +295,37 @@ bool prepare_runs(const run_options& o, const std::string& guarded, size_t outpu
   if (!settle_isolation(o, guarded, named, &plan, &s->held, &s->note, error)) return false;
   // The box has IPC of its own; a run's own uid has its objects removed by its init.
   s->ipc.active = !plan.boxed && plan.first_uid == 0;
+  return true;
+}
+
+bool plan_like(const run_setup& base, const run_options& o, const std::string& guarded,
+               size_t output_bytes, run_plan* plan, std::string* error) {
+  *plan = base.plan;
+  std::string why;
+  if (!find_program(o.program[0], &plan->program, &why)) {
+    return fail(error, o.command + ": " + why + program_hint(o.program[0]));
+  }
+  plan->program = absolute(plan->program);
+  plan->argv = o.program;
+  std::vector<std::string> named;
+  if (!argument_files(guarded, plan, &named, error)) return false;
+  plan->limits = o.limits;
+  plan->limits.output_bytes = output_bytes;
+  plan->workdir = o.workdir.empty() ? std::string() : absolute(o.workdir);
+  if (plan->boxed) {
+    box_plan& box = plan->box;
+    box.shown.clear();
+    show(plan->program, &box.shown);
+    for (const std::string& path : named) show(path, &box.shown);
+    for (const std::string& dir : o.allow) box.shown.push_back(absolute(dir));
+    box.writable = plan->workdir;
+    for (const auto& path : o.hidden) box.hidden.push_back(absolute(path));
+    // Every solver is hidden but the program under test.
+    box.hidden.erase(std::remove(box.hidden.begin(), box.hidden.end(), plan->program),
+                     box.hidden.end());
+    long long memory = static_cast<long long>(o.limits.memory_mb) << 20;
+    box.tmp_bytes = memory > 0 ? std::min(box_tmp_bytes, memory / 8) : box_tmp_bytes;
+  }
   return true;
 }
 

@@ -51,4 +51,11 @@ struct run_setup {
 bool prepare_runs(const run_options& o, const std::string& guarded, size_t output_bytes,
                   run_setup* s, std::string* error);
 
+// The plan for another program (o.program, o.limits, o.workdir) under the
+// isolation, cgroups, scratch folder and init that base settled, without a
+// probe of its own: a program that cannot start shows in its runs. False
+// with the error where it cannot be found or names what it may not.
+bool plan_like(const run_setup& base, const run_options& o, const std::string& guarded,
+               size_t output_bytes, run_plan* plan, std::string* error);
+
 }  // namespace mxcalc_cases

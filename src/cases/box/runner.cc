@@ -292,6 +292,18 @@ void end_run(const running& r, const run_plan& plan) {
   kill(r.pid, SIGKILL);
 }
 
+// Gives dir and all below it to uid (links themselves); false with errno.
+bool give_tree_to(const std::string& dir, uid_t uid) {
+  if (lchown(dir.c_str(), uid, uid) != 0) return false;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (lchown(it->path().c_str(), uid, uid) != 0) return false;
+  }
+  if (error) errno = error.value();
+  return !error;
+}
+
 std::string workdir_of(const run_plan& plan, size_t slot) {
   return plan.scratch + "/work-" + std::to_string(slot);
 }
@@ -300,8 +312,15 @@ bool start_run(const run_plan& plan, const run_start& start, const std::string& 
                std::string* error) {
   static unsigned long cgroups_made = 0;
   if (!open_files(plan, input, &r->files, error)) return false;
-  std::string workdir = workdir_of(plan, r->slot);
-  if (!plan.boxed) {
+  std::string workdir = plan.workdir.empty() ? workdir_of(plan, r->slot) : plan.workdir;
+  if (!plan.workdir.empty()) {
+    uid_t uid = slot_uid(plan, r->slot);
+    if (uid != 0 && !give_tree_to(plan.workdir, uid)) {
+      *error = "cannot give " + plan.workdir + " to the run: " + std::strerror(errno);
+      r->files.close_all();
+      return false;
+    }
+  } else if (!plan.boxed) {
     std::error_code ignored;
     std::filesystem::remove_all(workdir, ignored);
     uid_t uid = slot_uid(plan, r->slot);

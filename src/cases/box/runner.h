@@ -38,6 +38,9 @@ struct run_plan {
   uid_t first_uid = 0;   // as root: slot k runs as first_uid + k; 0: as we are
   cgroup_place cgroups;  // where each run's cgroup goes; none: per-process limits
   int janitor = -1;      // janitor.h; -1: none
+  // The folder the program works in and may write (a build's copy of the
+  // sources), given to each run's uid; empty: a fresh one for each run.
+  std::string workdir;
 };
 
 // Runs the plan on every input, at most `parallel` at once, and calls done
@@ -49,8 +52,9 @@ using run_done = std::function<bool(size_t, const run_outcome&)>;
 bool run_jobs(const run_plan& plan, const std::vector<std::string>& inputs, int parallel,
               const run_done& done, const volatile std::sig_atomic_t* stop);
 
-// One run of a stream: the plan (which outlives the stream), the job's
-// number for done, and the input.
+// One run of a stream: the plan (which outlives the stream and stays as it
+// was when first given: the stream keeps its start by its address), the
+// job's number for done, and the input.
 struct run_request {
   const run_plan* plan = nullptr;
   size_t job = 0;

@@ -181,9 +181,11 @@ std::vector<std::string> bwrap_arguments(const box_plan& plan, int init_fd) {
       a.insert(a.end(), {"--ro-bind", "/dev/null", path});
     }
   }
+  // After the covers, so that it shows even where they are.
+  if (!plan.writable.empty()) a.insert(a.end(), {"--bind", plan.writable, plan.writable});
   for (const std::string& c : covers) a.insert(a.end(), {"--remount-ro", c});
   a.insert(a.end(), {"--ro-bind-fd", std::to_string(init_fd), box_init_path, "--remount-ro", "/",
-                     "--chdir", "/tmp", "--"});
+                     "--chdir", plan.writable.empty() ? "/tmp" : plan.writable, "--"});
   return a;
 }
 

@@ -34,6 +34,9 @@ struct box_plan {
   // namespace of its own.
   bool as_root = false;
   int init_fd = -1;  // the init, bound read-only at box_init_path
+  // A folder shown writable at its path and made the working folder (a
+  // build's copy of the sources); empty: the box's /tmp is.
+  std::string writable;
 };
 
 // bwrap's arguments up to and including "--", for a bwrap that holds the

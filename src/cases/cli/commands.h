@@ -17,6 +17,7 @@ int answer_command(const args& a);
 int show_command(const args& a);
 int check_command(const args& a);
 int shrink_command(const args& a);
+int grade_command(const args& a);  // where built with SQLite
 
 // Each command's usage, which COMMAND -h prints.
 extern const char* const make_usage;
@@ -24,6 +25,7 @@ extern const char* const answer_usage;
 extern const char* const show_usage;
 extern const char* const check_usage;
 extern const char* const shrink_usage;
+extern const char* const grade_usage;
 
 // "mxcalc-cases: " and the text, on standard error; returns 2. Only the
 // commands print: what lies below them returns its error as text.

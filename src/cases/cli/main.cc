@@ -25,6 +25,11 @@ const char* const help =
     "  shrink [--max-runs N] [-o FILE] [the limits and --isolation of check]\n"
     "         CASE -- PROGRAM [ARG...]\n"
     "      the smallest instance on which PROGRAM still fails as it fails on CASE\n"
+    "  grade SET SUBMISSIONS -o OUT [--build CMD] [--run CMD] [--shard K/N]\n"
+    "        [--regrade [NAME...]] [--dry-run] [the limits of check]\n"
+    "  grade --merge OUT... -o OUT\n"
+    "      builds and checks every submission of a class into a gradebook, with\n"
+    "      feedback for each and a page for the class\n"
     "  --version\n"
     "      the version of mxcalc-cases\n"
     "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
@@ -53,11 +58,16 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     const char* usage;
-  } usages[] = {{"make", make_usage},
-                {"answer", answer_usage},
-                {"show", show_usage},
-                {"check", check_usage},
-                {"shrink", shrink_usage}};
+  } usages[] = {
+    {"make", make_usage},
+    {"answer", answer_usage},
+    {"show", show_usage},
+    {"check", check_usage},
+    {"shrink", shrink_usage},
+#if defined(MXCALC_HAVE_SQLITE)
+    {"grade", grade_usage},
+#endif
+  };
   for (const auto& u : usages) {
     if (command != u.name) continue;
     for (const std::string& arg : a) {
@@ -76,6 +86,11 @@ int main(int argc, char** argv) {
     if (command == "show") return show_command(a);
     if (command == "check") return check_command(a);
     if (command == "shrink") return shrink_command(a);
+#if defined(MXCALC_HAVE_SQLITE)
+    if (command == "grade") return grade_command(a);
+#else
+    if (command == "grade") return setup_error("grade: this mxcalc-cases was built without SQLite");
+#endif
   } catch (const std::exception& e) {
     return setup_error(command + ": " + e.what());
   }

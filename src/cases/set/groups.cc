@@ -48,6 +48,24 @@ bool parse_group(const std::string& line, case_group* g, std::string* why) {
 
 }  // namespace
 
+bool groups_from_text(const std::string& text, std::vector<case_group>* groups,
+                      std::string* error) {
+  groups->clear();
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+    case_group g;
+    std::string why;
+    if (!parse_group(line, &g, &why)) {
+      *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    groups->push_back(g);
+  }
+  return true;
+}
+
 bool read_groups(const fs::path& dir, const std::vector<std::string>& case_names,
                  std::vector<case_group>* groups, std::string* error) {
   groups->clear();
@@ -56,17 +74,9 @@ bool read_groups(const fs::path& dir, const std::vector<std::string>& case_names
   if (!fs::exists(fs::symlink_status(path, e))) return true;
   std::string text;
   if (!read_set_file(path, &text, error)) return false;
-  std::istringstream lines(text);
-  std::string line;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
-    case_group g;
-    std::string why;
-    if (!parse_group(line, &g, &why)) {
-      *error = path.string() + ", line " + std::to_string(number) + ": " + why;
-      return false;
-    }
-    groups->push_back(g);
+  if (!groups_from_text(text, groups, error)) {
+    *error = path.string() + ", " + *error;
+    return false;
   }
   for (const auto& name : case_names) {
     int in = 0;

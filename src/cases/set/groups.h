@@ -29,6 +29,10 @@ struct case_group {
 bool read_groups(const std::filesystem::path& dir, const std::vector<std::string>& case_names,
                  std::vector<case_group>* groups, std::string* error);
 
+// Groups from the file's text, without checking them against a set's cases;
+// false with *error naming the line.
+bool groups_from_text(const std::string& text, std::vector<case_group>* groups, std::string* error);
+
 // The file's text for groups.
 std::string groups_text(const std::vector<case_group>& groups);
 

@@ -1,0 +1,126 @@
+#include "cases/grade/submissions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cases/os/descriptors.h"
+#include "cases/set/set_files.h"
+
+namespace mxcalc_cases {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A submission's files below it, in name order, each a path relative to it.
+bool files_of(const fs::path& root, std::vector<fs::path>* files, std::string* why) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_symlink(error)) {
+      if (it->is_directory(error)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(error)) files->push_back(fs::relative(it->path(), root, error));
+  }
+  if (error) {
+    *why = "cannot read " + root.string() + ": " + error.message();
+    return false;
+  }
+  std::sort(files->begin(), files->end());
+  return true;
+}
+
+uint64_t fnv(uint64_t hash, const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    hash = (hash ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+bool list_submissions(const fs::path& dir, std::vector<submission>* list, std::string* why) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    *why = "no such folder of submissions: " + dir.string();
+    return false;
+  }
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    std::error_code e;
+    if (entry.is_symlink(e)) continue;
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (entry.is_directory(e)) list->push_back({name, entry.path(), true});
+    if (entry.is_regular_file(e)) list->push_back({name, entry.path(), false});
+  }
+  if (error) {
+    *why = "cannot read " + dir.string() + ": " + error.message();
+    return false;
+  }
+  std::sort(list->begin(), list->end(),
+            [](const submission& a, const submission& b) { return a.name < b.name; });
+  return true;
+}
+
+bool content_hash(const submission& s, std::string* hash, std::string* why) {
+  uint64_t h = 14695981039346656037ull;
+  std::vector<fs::path> files;
+  if (s.folder) {
+    if (!files_of(s.path, &files, why)) return false;
+  } else {
+    files.push_back(s.path.filename());
+  }
+  fs::path root = s.folder ? s.path : s.path.parent_path();
+  for (const auto& relative : files) {
+    std::string name = relative.string();
+    h = fnv(h, name.c_str(), name.size() + 1);
+    std::string text;
+    if (!read_set_file(root / relative, &text, why)) return false;
+    h = fnv(h, text.data(), text.size());
+    struct stat st {};
+    // The mode counts too: a file made executable is another submission.
+    if (stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0) h = fnv(h, "x", 1);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  *hash = text;
+  return true;
+}
+
+bool in_shard(const std::string& name, int k, int n) {
+  uint64_t h = fnv(14695981039346656037ull, name.data(), name.size());
+  return static_cast<int>(h % static_cast<uint64_t>(n)) == k - 1;
+}
+
+bool copy_submission(const submission& s, const fs::path& to, std::string* why) {
+  std::vector<fs::path> files;
+  if (s.folder) {
+    if (!files_of(s.path, &files, why)) return false;
+  } else {
+    files.push_back(s.path.filename());
+  }
+  fs::path root = s.folder ? s.path : s.path.parent_path();
+  for (const auto& relative : files) {
+    std::error_code error;
+    fs::create_directories((to / relative).parent_path(), error);
+    std::string text;
+    if (!read_set_file(root / relative, &text, why)) return false;
+    struct stat st {};
+    bool executable = stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+    if (!write_file(to / relative, text) ||
+        chmod((to / relative).c_str(), executable ? 0700 : 0600) != 0) {
+      *why = "cannot copy " + (root / relative).string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace mxcalc_cases
