@@ -33,6 +33,7 @@ namespace {
   remove_left_cgroups(cgroups, checker, 5000);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
+  std::filesystem::remove_all(builds_folder(scratch), ignored);
   _exit(0);
 }
 

@@ -14,6 +14,12 @@
 
 namespace mxcalc_cases {
 
+// The folder beside scratch where builds work (grade): the janitor removes
+// it with the scratch folder.
+inline std::string builds_folder(const std::string& scratch) {
+  return scratch + ".builds";
+}
+
 // Starts the janitor for scratch; returns the pipe's write end, or -1.
 int start_janitor(const std::string& scratch, const cgroup_place& cgroups);
 

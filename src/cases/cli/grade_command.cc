@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "cases/box/janitor.h"
 #include "cases/box/process_tree.h"
 #include "cases/box/run_setup.h"
 #include "cases/box/runner.h"
@@ -668,15 +669,14 @@ int grade_command(const args& a) {
   run_setup setup;
   if (!prepare_runs(probe, o.set, size_t{1} << 20, &setup, &error)) return setup_error(error);
   say_run_notes(o, setup);
-  // The copies the builds work in: beside the scratch folder, which the box
-  // hides, under a name no other user can guess.
-  std::string pattern = fs::path(setup.scratch.path).parent_path() / "mxcalc-grade-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
+  // The copies the builds work in: beside the scratch folder (which the box
+  // hides), removed with it even when grade is killed, each under a name no
+  // other user can guess.
+  fs::path work = builds_folder(setup.scratch.path);
+  if (mkdir(work.c_str(), 0711) != 0 || chmod(work.c_str(), 0711) != 0) {
     return setup_error("grade: cannot make a folder for the builds: " +
                        std::string(std::strerror(errno)));
   }
-  fs::path work = pattern;
-  chmod(work.c_str(), 0711);
   if (!o.dry_run) {
     std::string memory = setup.plan.limits.memory_mb > 0
                              ? std::to_string(setup.plan.limits.memory_mb) + " MB"
