@@ -144,8 +144,8 @@ std::string common_failures(const std::vector<graded_submission>& class_list) {
 std::string link_part(const std::string& name) {
   std::string out;
   for (unsigned char c : name) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-        c == '-' || c == '.' || c == '_' || c == '~') {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
       out += static_cast<char>(c);
     } else {
       char hex[4];
@@ -179,8 +179,9 @@ std::string class_page(const std::string& set, const std::vector<graded_submissi
     std::string first = s.build_output.substr(0, s.build_output.find('\n'));
     page += "<li>" + html(s.name) + ": <code>" + html(first) + "</code></li>";
   }
-  page += "</ul>\n<h2>Students</h2>\n<table id=\"students\"><thead><tr><th>student</th>"
-          "<th>score</th><th>build</th><th>passed</th><th>failed</th></tr></thead><tbody>\n";
+  page +=
+      "</ul>\n<h2>Students</h2>\n<table id=\"students\"><thead><tr><th>student</th>"
+      "<th>score</th><th>build</th><th>passed</th><th>failed</th></tr></thead><tbody>\n";
   for (const auto& s : class_list) {
     page += "<tr data-student=\"" + html(s.name) + "\"><td><a href=\"feedback/" +
             link_part(s.name) + "/report.html\">" + html(s.name) + "</a></td><td class=\"n\">" +

@@ -166,8 +166,7 @@ bool gradebook::put(const graded_submission& g, std::string* error) {
   return exec("COMMIT", error);
 }
 
-bool gradebook::graded(const std::string& name, std::string* content_hash,
-                       std::string* key) const {
+bool gradebook::graded(const std::string& name, std::string* content_hash, std::string* key) const {
   statement s(db_, "SELECT content_hash, options_key FROM submissions WHERE name = ?");
   s.text(1, name);
   if (!s.ok() || s.step() != SQLITE_ROW) return false;

@@ -86,7 +86,8 @@ bool content_hash(const submission& s, std::string* hash, std::string* why) {
     h = fnv(h, text.data(), text.size());
     struct stat st {};
     // The mode counts too: a file made executable is another submission.
-    if (stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0) h = fnv(h, "x", 1);
+    if (stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0)
+      h = fnv(h, "x", 1);
   }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
