@@ -7,12 +7,41 @@
 #include <cstdint>
 #include <cstring>
 #endif
+#if MXCALC_HAS_CPUID && defined(__APPLE__)
+#include <sys/sysctl.h>
+#endif
 
 namespace mxcalc {
+
+bool zmm_state_saved(unsigned long long xcr0, int system_answer) {
+  if (system_answer >= 0) return system_answer == 1;
+  return (xcr0 & 0xE6) == 0xE6;
+}
+
+bool system_allows(bool cpuid_bit, int system_answer) {
+  return cpuid_bit && system_answer != 0;
+}
 
 namespace {
 
 #if MXCALC_HAS_CPUID
+
+// The system's answer to whether it offers a feature, where it gives one:
+// macOS's sysctl hw.optional.NAME (1 or 0); -1 where there is none.
+int system_answer(const char* name) {
+#if defined(__APPLE__)
+  char key[64] = "hw.optional.";
+  std::strncat(key, name, sizeof key - std::strlen(key) - 1);
+  int value = 0;
+  size_t size = sizeof value;
+  if (sysctlbyname(key, &value, &size, nullptr, 0) == 0 && size == sizeof value) {
+    return value != 0 ? 1 : 0;
+  }
+#else
+  (void)name;
+#endif
+  return -1;
+}
 
 // XCR0: bits 1 and 2, whether the system saves SSE and AVX state on a switch;
 // 5 to 7, the mask registers and the upper halves of all 32 zmm registers.
@@ -72,14 +101,18 @@ cpu_features ask() {
     f.avx2 = avx && ((ebx >> 5) & 1) != 0;
     f.bmi1 = (ebx >> 3) & 1;
     f.bmi2 = (ebx >> 8) & 1;
-    bool os_saves_zmm = os_saves_ymm && (enabled_state() & 0xE6) == 0xE6;
+    int zmm_answer = system_answer("avx512f");
+    bool os_saves_zmm = os_saves_ymm && zmm_state_saved(enabled_state(), zmm_answer);
     f.avx512f = os_saves_zmm && ((ebx >> 16) & 1) != 0;
-    f.avx512ifma = f.avx512f && ((ebx >> 21) & 1) != 0;
-    f.avx512bw = f.avx512f && ((ebx >> 30) & 1) != 0;
-    f.avx512vl = f.avx512f && ((ebx >> 31) & 1) != 0;
-    f.avx512vbmi = f.avx512f && ((ecx >> 1) & 1) != 0;
-    f.avx512vbmi2 = f.avx512f && ((ecx >> 6) & 1) != 0;
-    f.avx512vnni = f.avx512f && ((ecx >> 11) & 1) != 0;
+    auto bit = [&](unsigned reg, int at, const char* name) {
+      return f.avx512f && system_allows(((reg >> at) & 1) != 0, system_answer(name));
+    };
+    f.avx512ifma = bit(ebx, 21, "avx512ifma");
+    f.avx512bw = bit(ebx, 30, "avx512bw");
+    f.avx512vl = bit(ebx, 31, "avx512vl");
+    f.avx512vbmi = bit(ecx, 1, "avx512vbmi");
+    f.avx512vbmi2 = bit(ecx, 6, "avx512vbmi2");
+    f.avx512vnni = bit(ecx, 11, "avx512vnni");
   }
   f.full_rate_512 = f.avx512f && runs_512_at_full_rate(amd, family, model);
   f.slow_pdep_pext = amd && family >= 0x15 && family < 0x19;

@@ -26,4 +26,15 @@ struct cpu_features {
 
 const cpu_features& this_cpu();
 
+// Whether the system saves the 512-bit and mask registers: XCR0 bits 5 to 7
+// with 1 and 2, except where the system answers itself. macOS turns the
+// state on at a thread's first AVX-512 instruction, so XCR0 reads "off"
+// until then; its sysctl hw.optional.avx512f is the answer there (1 or 0;
+// -1 where there is none, as off Apple: then XCR0 decides).
+bool zmm_state_saved(unsigned long long xcr0, int system_answer);
+
+// A feature the processor has by cpuid, as the system may say otherwise
+// (macOS's hw.optional.* keys; -1: no answer, the processor's bit stands).
+bool system_allows(bool cpuid_bit, int system_answer);
+
 }  // namespace mxcalc

@@ -8,7 +8,31 @@
 
 namespace {
 
-#if MXCALC_HAS_CPUID
+// The system's word on the AVX-512 state against XCR0's: macOS enables the
+// state lazily (XCR0 "off" before the first use) and answers by sysctl.
+TEST(CpuFeatures, TheSystemsAnswerOnTheZmmStateWinsOverXcr0) {
+  const unsigned long long lazy = 0x7, full = 0xE7;
+  struct {
+    unsigned long long xcr0;
+    int answer;  // -1: none
+    bool saved;
+  } rows[] = {
+      {full, -1, true},  {lazy, -1, false},  // no system answer: XCR0
+      {lazy, 1, true},   {full, 0, false},   // the system's answer
+      {0xE3, -1, false},                     // no AVX state saved
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(mxcalc::zmm_state_saved(r.xcr0, r.answer), r.saved) << r.xcr0 << " " << r.answer;
+  }
+  EXPECT_TRUE(mxcalc::system_allows(true, -1));
+  EXPECT_TRUE(mxcalc::system_allows(true, 1));
+  EXPECT_FALSE(mxcalc::system_allows(true, 0));
+  EXPECT_FALSE(mxcalc::system_allows(false, 1));
+}
+
+#if MXCALC_HAS_CPUID && MXCALC_HAS_CPU_SUPPORTS
+// Where the compiler's runtime has its own tests (zig's for macOS has none;
+// on macOS they would read the lazily enabled AVX-512 state as off).
 
 TEST(CpuFeatures, AgreeWithTheCompilersOwnTests) {
   __builtin_cpu_init();
@@ -35,7 +59,7 @@ TEST(CpuFeatures, AgreeWithTheCompilersOwnTests) {
   }
 }
 
-#else
+#elif !MXCALC_HAS_CPUID
 
 TEST(CpuFeatures, AreAllAbsentWhereThereIsNoChoice) {
   const mxcalc::cpu_features& cpu = mxcalc::this_cpu();

@@ -144,7 +144,9 @@ TEST_F(Grade, GivesEachStudentWhatCheckGivesAndChangesNoOriginal) {
   EXPECT_EQ(score("status"), "built 0.000000");
   EXPECT_EQ(score("hang"), "built 0.000000");
   EXPECT_EQ(book["unbuilt"].rfind("build-failed 0.000000", 0), 0u) << book["unbuilt"];
-  if (book.count("python") > 0) EXPECT_EQ(score("python"), "built 100.000000");
+  if (book.count("python") > 0) {
+    EXPECT_EQ(score("python"), "built 100.000000");
+  }
 
   // The same program checked alone gets the same verdicts (as root each run
   // has a uid of its own, which the folders must let in).

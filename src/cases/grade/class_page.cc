@@ -121,10 +121,17 @@ std::string common_failures(const std::vector<graded_submission>& class_list) {
       if (a.example.empty()) a.example = c.name + ": " + c.result.message;
     }
   }
+  // By students, ties in the map's order (of verdict and shape).
   std::vector<std::pair<std::string, const alike*>> order;
-  for (const auto& [key, a] : kinds) order.push_back({key.first, &a});
-  std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
-    return x.second->students.size() > y.second->students.size();
+  size_t rank = 0;
+  std::map<const alike*, size_t> ranks;
+  for (const auto& [key, a] : kinds) {
+    order.push_back({key.first, &a});
+    ranks[&a] = rank++;
+  }
+  std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+    size_t nx = x.second->students.size(), ny = y.second->students.size();
+    return nx != ny ? nx > ny : ranks[x.second] < ranks[y.second];
   });
   std::string out = "<h2>The commonest failures</h2>\n<ol id=\"common\">";
   for (size_t i = 0; i < order.size() && i < 10; ++i) {

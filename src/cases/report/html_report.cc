@@ -74,10 +74,11 @@ std::vector<std::pair<verdict_kind, int>> kinds_in_order(const std::vector<case_
   std::map<verdict_kind, int> counts;
   for (const auto& c : cases) ++counts[c.result.kind];
   std::vector<std::pair<verdict_kind, int>> order(counts.begin(), counts.end());
-  std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+  // Ties by the kind's order, so that the order is one (a plain sort).
+  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
     bool x_passed = x.first == verdict_kind::passed, y_passed = y.first == verdict_kind::passed;
     if (x_passed != y_passed) return x_passed;
-    return x.second > y.second;
+    return x.second != y.second ? x.second > y.second : x.first < y.first;
   });
   return order;
 }

@@ -1,5 +1,6 @@
 // The avx2 rows' chunk classification (chunk_classes.h).
 #include "solver/isa/avx2/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include "solver/chunk_classes.h"
 
@@ -14,3 +15,5 @@ MXCALC_AVX2_TARGET int chunk_bit_count_avx2(uint64_t x) {
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

@@ -1,6 +1,7 @@
 // The avx2 rows' chunk read (chunk_read.h); the slow-pdep row's form does
 // without pdep and pext.
 #include "solver/isa/avx2/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -560,3 +561,5 @@ chunk_run read_chunks_avx2_slow_pdep(const unsigned char* p, size_t available, i
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

@@ -2,6 +2,7 @@
 // adds them two by two in one instruction, twice the work of a 32-bit
 // multiply, for the products whose factors all fit in 16 bits.
 #include "solver/isa/avx2/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -193,3 +194,5 @@ bool int16_product_avx2(const uint32_t* a, const uint32_t* b, uint32_t* c, size_
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

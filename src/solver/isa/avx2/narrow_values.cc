@@ -2,6 +2,7 @@
 // step, each cut to its low 16 bits, which packus then takes exactly, and
 // one test for all of them at the end.
 #include "solver/isa/avx2/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -28,3 +29,5 @@ MXCALC_AVX2_TARGET bool narrow_values_avx2(const int32_t* from, int64_t count, i
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

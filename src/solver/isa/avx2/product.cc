@@ -1,6 +1,7 @@
 // The avx2 rows' product: the tiled body (product_body.h) for AVX2, the
 // 16-bit product first where both factors fit.
 #include "solver/isa/avx2/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 #include "solver/product_body.h"
 
 namespace mxcalc {
@@ -21,3 +22,5 @@ MXCALC_AVX2_TARGET void multiply_add_avx2(const uint32_t* a, const uint32_t* b, 
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

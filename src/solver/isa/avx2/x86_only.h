@@ -8,6 +8,8 @@
 #include "solver/isa/target.h"
 #include "solver/isa/variants.h"
 
-#if !MXCALC_X86_VARIANTS
+// An Apple build for x86-64 and arm64 at once compiles the folder for both:
+// for arm64 each file is empty (its code stands within MXCALC_X86_VARIANTS).
+#if !MXCALC_X86_VARIANTS && !defined(__APPLE__)
 #error "the avx2 folder is built only for x86-64 with GCC or Clang, without MXCALC_PORTABLE"
 #endif

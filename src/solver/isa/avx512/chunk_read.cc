@@ -9,6 +9,7 @@
 // longest is and, for numbers of five digits or more, on whether more start
 // than the first steps of their width take.
 #include "solver/isa/avx512/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -219,3 +220,5 @@ MXCALC_AVX512_BYTES_TARGET chunk_classes classify_chunk_avx512(const unsigned ch
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

@@ -5,6 +5,7 @@
 // 256-bit row: its own 8-bit and 16-bit products, else the tiled body of
 // product_body.h.
 #include "solver/isa/avx512/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -178,3 +179,5 @@ MXCALC_AVX512_TARGET void multiply_add_avx512_ymm(const uint32_t* a, const uint3
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

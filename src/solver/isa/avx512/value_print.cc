@@ -5,6 +5,7 @@
 // store per register of fields. Sixteen values within -9999..9999 take
 // 8-byte fields, two registers; others 16-byte fields, four registers.
 #include "solver/isa/avx512/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -227,3 +228,5 @@ MXCALC_AVX512_BYTES_TARGET char* spaced_narrow_values_avx512(char* at, const int
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS

@@ -14,6 +14,7 @@
 // 512-bit registers (the avx512 row) and 256-bit ones (the avx512-ymm row),
 // and for both widths.
 #include "solver/isa/avx512/x86_only.h"
+#if MXCALC_X86_VARIANTS  // else an empty file: an Apple build's other slice
 
 #include <immintrin.h>
 
@@ -425,3 +426,5 @@ MXCALC_AVX512_TARGET bool int8_product_avx512_ymm(const uint32_t* a, const uint3
 }
 
 }  // namespace mxcalc
+
+#endif  // MXCALC_X86_VARIANTS
