@@ -163,16 +163,6 @@ std::vector<case_report> merged(const earlier_report& earlier,
   return all;
 }
 
-std::string local_time_now() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char text[32] = "";
-  if (localtime_r(&now, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  }
-  return text;
-}
-
 std::string limits_text(const run_limits& limits, std::string* memory) {
   char text[96];
   std::snprintf(text, sizeof text, "%g s CPU, %g s wall", limits.cpu_seconds, limits.wall());

@@ -173,16 +173,6 @@ std::vector<std::string> split_words(const std::string& text) {
   return words;
 }
 
-std::string local_time_now() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char text[32] = "";
-  if (localtime_r(&now, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  }
-  return text;
-}
-
 // The program to check in a built copy: --run's words, those that name a
 // file of the copy made absolute; by default ./solver, else the one
 // executable the copy holds. False with why.

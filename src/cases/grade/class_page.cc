@@ -13,16 +13,6 @@ namespace mxcalc_cases {
 
 namespace {
 
-std::string html(const std::string& text) {
-  return markup_escaped(text);
-}
-
-std::string printed(const char* format, double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 const char* const style =
     "body{font:15px/1.4 system-ui,sans-serif;margin:2em;color:#222}h1{font-size:1.4em}"
     "table{border-collapse:collapse;margin:1em 0}td,th{border:1px solid #ccc;padding:.2em .6em;"

@@ -69,8 +69,12 @@ bool list_submissions(const fs::path& dir, std::vector<submission>* list, std::s
   return true;
 }
 
-bool content_hash(const submission& s, std::string* hash, std::string* why) {
-  uint64_t h = 14695981039346656037ull;
+namespace {
+
+// Calls each(relative path, bytes, executable) for every file of the
+// submission, in name order; false with why, or where each returns false.
+template <typename Each>
+bool each_file(const submission& s, std::string* why, Each each) {
   std::vector<fs::path> files;
   if (s.folder) {
     if (!files_of(s.path, &files, why)) return false;
@@ -79,16 +83,29 @@ bool content_hash(const submission& s, std::string* hash, std::string* why) {
   }
   fs::path root = s.folder ? s.path : s.path.parent_path();
   for (const auto& relative : files) {
-    std::string name = relative.string();
-    h = fnv(h, name.c_str(), name.size() + 1);
     std::string text;
     if (!read_set_file(root / relative, &text, why)) return false;
-    h = fnv(h, text.data(), text.size());
     struct stat st {};
-    // The mode counts too: a file made executable is another submission.
-    if (stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0)
-      h = fnv(h, "x", 1);
+    bool executable = stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+    if (!each(relative, text, executable)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool content_hash(const submission& s, std::string* hash, std::string* why) {
+  uint64_t h = 14695981039346656037ull;
+  bool read =
+      each_file(s, why, [&](const fs::path& relative, const std::string& text, bool executable) {
+        std::string name = relative.string();
+        h = fnv(h, name.c_str(), name.size() + 1);
+        h = fnv(h, text.data(), text.size());
+        // The mode counts too: a file made executable is another submission.
+        if (executable) h = fnv(h, "x", 1);
+        return true;
+      });
+  if (!read) return false;
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
   *hash = text;
@@ -101,27 +118,16 @@ bool in_shard(const std::string& name, int k, int n) {
 }
 
 bool copy_submission(const submission& s, const fs::path& to, std::string* why) {
-  std::vector<fs::path> files;
-  if (s.folder) {
-    if (!files_of(s.path, &files, why)) return false;
-  } else {
-    files.push_back(s.path.filename());
-  }
-  fs::path root = s.folder ? s.path : s.path.parent_path();
-  for (const auto& relative : files) {
+  return each_file(s, why, [&](const fs::path& relative, const std::string& text, bool executable) {
     std::error_code error;
     fs::create_directories((to / relative).parent_path(), error);
-    std::string text;
-    if (!read_set_file(root / relative, &text, why)) return false;
-    struct stat st {};
-    bool executable = stat((root / relative).c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
     if (!write_file(to / relative, text) ||
         chmod((to / relative).c_str(), executable ? 0700 : 0600) != 0) {
-      *why = "cannot copy " + (root / relative).string() + ": " + std::strerror(errno);
+      *why = "cannot copy " + (s.path / relative).string() + ": " + std::strerror(errno);
       return false;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace mxcalc_cases

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <thread>
 
 #if defined(__APPLE__)
@@ -25,6 +26,16 @@
 #endif
 
 namespace mxcalc_cases {
+
+std::string local_time_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&now, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  }
+  return text;
+}
 
 #if defined(__linux__)
 

@@ -31,6 +31,9 @@ std::string self_executable();
 // mounted, a chroot, user namespaces turned off. Linux only.
 std::string namespace_obstacle();
 
+// The local date and time, "2027-01-02 10:04:59".
+std::string local_time_now();
+
 // How many processors this process may run on (at least 1).
 int usable_processors();
 

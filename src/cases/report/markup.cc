@@ -1,5 +1,7 @@
 #include "cases/report/markup.h"
 
+#include <cstdio>
+
 namespace mxcalc_cases {
 
 std::string markup_escaped(const std::string& text) {
@@ -26,6 +28,12 @@ std::string markup_escaped(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string printed(const char* format, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
 }  // namespace mxcalc_cases
