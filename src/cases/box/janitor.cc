@@ -30,10 +30,12 @@ namespace {
     }
   }
   for (pid_t group : running) kill(-group, SIGKILL);
-  remove_left_cgroups(cgroups, checker, 5000);
+  // The folders first: the cgroups may take seconds to empty on a busy
+  // machine.
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   std::filesystem::remove_all(builds_folder(scratch), ignored);
+  remove_left_cgroups(cgroups, checker, 5000);
   _exit(0);
 }
 

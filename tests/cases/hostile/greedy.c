@@ -56,7 +56,7 @@ static void on_child(int sig) {
 /* Runs hold() in n children at once; each writes how many bytes it holds
    to a pipe and keeps them until killed. The sum, once each has said, or
    one has died (a child the kernel killed says nothing). */
-static long in_children(int n, long (*hold)(void)) {
+static long in_children(int n, long (*hold)(void), unsigned linger) {
   int ends[2];
   if (pipe(ends) != 0) return 0;
   struct sigaction action;
@@ -79,6 +79,10 @@ static long in_children(int n, long (*hold)(void)) {
     if (read(ends[0], &held, sizeof held) != sizeof held) break;
     total += held;
   }
+  /* Held a while (linger seconds), so that a limit checked now and then (per
+     process, the init sums the tree's memory every 10 ms) sees it on any
+     load. */
+  if (total >= wanted) sleep(linger);
   for (int i = 0; i < n; ++i) {
     if (pids[i] > 0) kill(pids[i], SIGKILL);
   }
@@ -216,11 +220,11 @@ int main(int argc, char** argv) {
   const char* answer = argv[argc - 1];
   int status = 3;
   if (strcmp(mode, "children") == 0) {
-    status = in_children(6, hold_180) >= wanted ? 0 : 7;
+    status = in_children(6, hold_180, 20) >= wanted ? 0 : 7;
   } else if (strcmp(mode, "pipes") == 0) {
-    status = in_children(32, hold_pipes) >= wanted ? 0 : 7;
+    status = in_children(32, hold_pipes, 0) >= wanted ? 0 : 7;
   } else if (strcmp(mode, "sockets") == 0) {
-    status = in_children(32, hold_sockets) >= wanted ? 0 : 7;
+    status = in_children(32, hold_sockets, 0) >= wanted ? 0 : 7;
   } else if (strcmp(mode, "io_uring") == 0) {
     status = io_uring();
   } else if (strcmp(mode, "msgqueue") == 0) {
