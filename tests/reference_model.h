@@ -1,7 +1,7 @@
-// A plain model of the solver for differential tests: the literal nested
-// evaluation with a private copy for every operand, the plain triple loop in
-// the order row, column, inner index, and a byte-by-byte definition reader.
-// Slow and recursive on purpose: keep the inputs small.
+// The plain model of the solver (src/cases/model/solver_model.h) without a
+// mistake, for the differential tests: the literal nested evaluation with a
+// private copy for every operand, the plain triple loop, and a byte-by-byte
+// definition reader. Slow and recursive on purpose: keep the inputs small.
 #pragma once
 
 #include <string_view>

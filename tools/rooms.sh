@@ -3,7 +3,7 @@
 # own room and of the rooms before it (tests are exempt: they may reach up).
 set -eu
 cd "$(dirname "$0")/.."
-rooms="text os set box check report shrink grade cli"
+rooms="text model os set box check report shrink grade cli"
 status=0
 rank() { i=0; for r in $rooms; do [ "$r" = "$1" ] && { echo $i; return; }; i=$((i + 1)); done; echo 99; }
 for file in $(git ls-files 'src/cases/*.cc' 'src/cases/*.h'; git ls-files --others --exclude-standard 'src/cases/*.cc' 'src/cases/*.h'); do

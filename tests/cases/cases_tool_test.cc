@@ -631,6 +631,47 @@ TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
   unsetenv("TMPDIR");
 }
 
+// audit: a set of hand-written cases that show each mistake catches all but
+// the one no case can; a set of cases that do not show them catches none.
+TEST_F(CheckTool, AuditSaysWhichMistakesASetCatches) {
+  const char* shows[] = {
+      "A=[2]\nB=[3]\n\nA+B*B\n", "A=[1]\nA=[2]\n\nA\n", "A=[2000000000]\n\nA+A\n",
+      "A=[1 2]\nB=[1]\n\nA+B\n", "A=[1]\n \nA\n",       "A=[1]\n\nA+B\n",
+      "A=[1 2; 3]\n\nA\n",       "A=[1]\n\nA x\n",      "A=[1 2]\n\nA\n",
+      "A=[+1]\n\nA\n",           "A=[010]\n\nA\n"};
+  const char* hides[] = {"A=[2]\n\nA*A\n", "A=[1; 2]\n\nA\n"};
+  auto make = [&](const std::string& dir, const auto& inputs) {
+    fs::create_directories(dir);
+    int n = 0;
+    for (const char* input : inputs) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/%03d.in", ++n);
+      std::ofstream(dir + name) << input;
+    }
+    ASSERT_EQ(run_tool({"answer", dir}).status, 0);
+  };
+  std::string catching = tmp.path + "/catching", blind = tmp.path + "/blind";
+  make(catching, shows);
+  make(blind, hides);
+  mxcalc_test::process_result all =
+      run_tool({"audit", "--report", "json:" + tmp.path + "/audit.json", catching});
+  EXPECT_EQ(all.status, 1) << "one mistake no case can catch";
+  EXPECT_NE(all.out.find("minus-next-factor (a '-' negates the next factor only, not the whole "
+                         "term): not caught\n"),
+            std::string::npos)
+      << all.out;
+  EXPECT_NE(all.out.find("last-definition-wins (the last definition of a name wins): caught by 1 "
+                         "case (first: 002)\n"),
+            std::string::npos)
+      << all.out;
+  nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/audit.json"));
+  EXPECT_EQ(report["caught"], report["mistakes_known"].get<int>() - 1) << all.out;
+  mxcalc_test::process_result none = run_tool({"audit", blind});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.out.find("audit: the set catches 1 of "), std::string::npos)
+      << "a result line's newline is the one all share: " << none.out;
+}
+
 TEST_F(CheckTool, AShownBrokenCaseIsTheCaseAsItStandsInTheSet) {
   std::string seed = slurp(set + "/002.seed");
   size_t blank = seed.find(' ');

@@ -18,6 +18,7 @@ int show_command(const args& a);
 int check_command(const args& a);
 int shrink_command(const args& a);
 int grade_command(const args& a);  // where built with SQLite
+int audit_command(const args& a);
 
 // Each command's usage, which COMMAND -h prints.
 extern const char* const make_usage;
@@ -26,6 +27,7 @@ extern const char* const show_usage;
 extern const char* const check_usage;
 extern const char* const shrink_usage;
 extern const char* const grade_usage;
+extern const char* const audit_usage;
 
 // "mxcalc-cases: " and the text, on standard error; returns 2. Only the
 // commands print: what lies below them returns its error as text.

@@ -30,6 +30,8 @@ const char* const help =
     "  grade --merge OUT... -o OUT\n"
     "      builds and checks every submission of a class into a gradebook, with\n"
     "      feedback for each and a page for the class\n"
+    "  audit SET [--report json:FILE]\n"
+    "      whether the cases catch the mistakes students typically make\n"
     "  --version\n"
     "      the version of mxcalc-cases\n"
     "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     if (command == "show") return show_command(a);
     if (command == "check") return check_command(a);
     if (command == "shrink") return shrink_command(a);
+    if (command == "audit") return audit_command(a);
 #if defined(MXCALC_HAVE_SQLITE)
     if (command == "grade") return grade_command(a);
 #else
