@@ -311,13 +311,18 @@ TEST_F(CheckTool, StopsAfterFailuresRepeatsRunsAndShowsWholeOutputs) {
       << stopped.out;
   // A case whose runs disagree is flaky: the first run of all makes the
   // marker and answers right, every later one crashes.
-  // As root the runs are of other uids: the marker's folder is open to all.
+  // As root the runs are of other uids: the marker's folder is open to all,
+  // and the programs are copied where those uids reach them (the build may
+  // lie in a folder closed to others).
   mxcalc_test::temp_dir open_dir;
   ASSERT_EQ(chmod(open_dir.path.c_str(), 0777), 0);
   std::string marker = open_dir.path + "/marker";
+  std::string flip = open_dir.path + "/fake", solver = open_dir.path + "/mxcalc";
+  fs::copy_file(fake(), flip);
+  fs::copy_file(mxcalc_test::binary_path(), solver);
   mxcalc_test::process_result outside;
   EXPECT_EQ(verdicts({"-j", "1", "--repeat", "2", "--isolation", "off"},
-                     {fake(), "flip", marker, mxcalc_test::binary_path()}, &outside),
+                     {flip, "flip", marker, solver}, &outside),
             (std::vector<std::string>{"flaky", "crashed", "crashed", "crashed"}));
   // The summary says that the runs were not in the sandbox.
   EXPECT_NE(outside.out.find(" s, outside the sandbox"), std::string::npos) << outside.out;

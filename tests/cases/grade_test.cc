@@ -107,6 +107,21 @@ struct Grade : ::testing::Test {
       std::ofstream(subs / name / "solver.c") << source;
       fs::copy_file(mxcalc_test::binary_path(), subs / name / "mxcalc");
     }
+    // Two that make a typical mistake (model/solver_model.h) on purpose.
+    const std::pair<const char*, const char*> mistaken[] = {
+        {"nonewline",
+         "#!/bin/sh\nout=$(\"$(dirname \"$0\")/mxcalc\"); s=$?; printf '%s' \"$out\"; exit $s\n"},
+        {"statusone",
+         "#!/bin/sh\n\"$(dirname \"$0\")/mxcalc\"; s=$?; [ $s = 100 ] && exit 1; exit $s\n"},
+    };
+    for (const auto& [name, script] : mistaken) {
+      fs::create_directories(subs / name);
+      std::ofstream(subs / name / "solver") << script;
+      fs::permissions(subs / name / "solver", fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+      fs::copy_file(mxcalc_test::binary_path(), subs / name / "mxcalc");
+    }
     if (system("command -v python3 >/dev/null") == 0) {
       fs::create_directories(subs / "python");
       std::ofstream(subs / "python" / "solver")
@@ -146,6 +161,27 @@ TEST_F(Grade, GivesEachStudentWhatCheckGivesAndChangesNoOriginal) {
   EXPECT_EQ(book["unbuilt"].rfind("build-failed 0.000000", 0), 0u) << book["unbuilt"];
   if (book.count("python") > 0) {
     EXPECT_EQ(score("python"), "built 100.000000");
+  }
+
+  // The mistakes matched: each planted one, and none for the others.
+  {
+    gradebook matched;
+    std::string error;
+    ASSERT_TRUE(matched.open((out / "grades.sqlite").string(), &error)) << error;
+    std::vector<graded_submission> all;
+    ASSERT_TRUE(matched.all(&all, &error)) << error;
+    std::map<std::string, std::vector<std::string>> found;
+    for (const auto& g : all) found[g.name] = g.mistakes;
+    EXPECT_EQ(found["nonewline"], std::vector<std::string>{"no-final-newline"});
+    EXPECT_EQ(found["statusone"], std::vector<std::string>{"status-one"});
+    for (const char* fair : {"right", "status", "reader", "writer", "hang"}) {
+      EXPECT_EQ(found[fair], std::vector<std::string>{}) << fair;
+    }
+    EXPECT_NE(slurp(out / "feedback" / "nonewline" / "report.txt")
+                  .find("your outputs match a typical mistake: the result line lacks its newline"),
+              std::string::npos);
+    EXPECT_NE(slurp(out / "class.html").find("1 student: an error exits with 1, not 100"),
+              std::string::npos);
   }
 
   // The same program checked alone gets the same verdicts (as root each run

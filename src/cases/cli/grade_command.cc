@@ -28,6 +28,7 @@
 #include "cases/grade/class_outputs.h"
 #include "cases/grade/gradebook.h"
 #include "cases/grade/submissions.h"
+#include "cases/model/solver_model.h"
 #include "cases/os/system_calls.h"
 #include "cases/report/console.h"
 #include "cases/report/judged_case.h"
@@ -238,6 +239,9 @@ struct in_progress {
   size_t next_case = 0, ended = 0;
   std::vector<case_report> cases;
   std::vector<std::string> program;
+  // For each typical mistake, whether the model with it has answered as
+  // this program on every case so far.
+  std::vector<bool> matching = std::vector<bool>(mistakes().size(), true);
   graded_submission result;
   std::chrono::steady_clock::time_point started;
 };
@@ -388,8 +392,28 @@ class grading {
       r.recheck = shell_line(words);
       r.reproduce = o_.run + " < " + shell_word(sc.input.string());
     }
+    match(&p, c - 1, outcome);
     p.cases.push_back(std::move(r));
     if (++p.ended == cases_.size()) finish(&p);
+  }
+
+  // What the model answers with mistake m on case c, made once a grade.
+  const mxcalc::solve_outcome& model_answer(size_t c, size_t m) {
+    if (answers_.empty()) answers_.resize(cases_.size());
+    if (answers_[c].empty()) {
+      std::string text, why;
+      read_set_file(cases_[c].input, &text, &why);
+      for (const auto& info : mistakes()) answers_[c].push_back(model_solve(text, info.kind));
+    }
+    return answers_[c][m];
+  }
+
+  void match(in_progress* p, size_t c, const run_outcome& run) {
+    bool plain = run.started && run.report.how == init_report::end::exited && !run.output_over;
+    mxcalc::solve_outcome got{run.report.value, run.out, run.err};
+    for (size_t m = 0; m < p->matching.size(); ++m) {
+      if (p->matching[m]) p->matching[m] = plain && model_answer(c, m) == got;
+    }
   }
 
   void finish(in_progress* p) {
@@ -408,6 +432,12 @@ class grading {
     if (g.cases.empty()) g.failed = static_cast<int>(cases_.size());
     g.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - p->started).count();
+    g.mistakes.clear();
+    if (g.failed > 0 && !g.cases.empty()) {
+      for (size_t m = 0; m < p->matching.size(); ++m) {
+        if (p->matching[m]) g.mistakes.push_back(mistakes()[m].name);
+      }
+    }
     p->at = phase::done;
     std::error_code e;
     fs::remove_all(p->copy, e);
@@ -442,6 +472,7 @@ class grading {
   std::string key_;
   std::string empty_input_;
   std::vector<in_progress>* todo_ = nullptr;
+  std::vector<std::vector<mxcalc::solve_outcome>> answers_;  // by case, by mistake
   size_t first_ = 0;
   std::string error_;
 };
@@ -482,6 +513,11 @@ bool write_feedback(const fs::path& out, const gradebook& book, const graded_sub
   text << "mxcalc-cases grade: " << terminal_safe(g.name) << ": " << score << "\n";
   if (g.build != build_result::none && g.build != build_result::ok) {
     text << build_result_name(g.build) << ":\n" << terminal_safe(g.build_output, true) << "\n";
+  }
+  for (const auto& name : g.mistakes) {
+    for (const auto& m : mistakes()) {
+      if (name == m.name) text << "your outputs match a typical mistake: " << m.description << "\n";
+    }
   }
   console_style style;
   console lines(text, style, shown.size());

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "cases/grade/class_outputs.h"
+#include "cases/model/solver_model.h"
 #include "cases/report/markup.h"
 #include "cases/set/case_lists.h"
 
@@ -136,6 +137,22 @@ std::string common_failures(const std::vector<graded_submission>& class_list) {
   return out + "</ol>\n";
 }
 
+// How many students' outputs match each typical mistake.
+std::string typical_mistakes(const std::vector<graded_submission>& class_list) {
+  std::string out = "<h2>Typical mistakes</h2>\n<ul id=\"mistakes\">";
+  for (const auto& m : mistakes()) {
+    size_t n = 0;
+    for (const auto& s : class_list) {
+      n += std::count(s.mistakes.begin(), s.mistakes.end(), m.name) > 0 ? 1 : 0;
+    }
+    if (n == 0) continue;
+    out += "<li data-mistake=\"" + html(m.name) + "\" data-students=\"" + std::to_string(n) +
+           "\">" + std::to_string(n) + (n == 1 ? " student: " : " students: ") +
+           html(m.description) + "</li>";
+  }
+  return out + "</ul>\n";
+}
+
 }  // namespace
 
 std::string link_part(const std::string& name) {
@@ -169,7 +186,8 @@ std::string class_page(const std::string& set, const std::vector<graded_submissi
           std::to_string(class_list.size()) + " submissions, mean score " +
           printed("%.1f", class_list.empty() ? 0 : total / static_cast<double>(class_list.size())) +
           " %, " + std::to_string(build_failures) + " failed to build</p>\n";
-  page += histogram(class_list) + strips(class_list, groups) + common_failures(class_list);
+  page += histogram(class_list) + strips(class_list, groups) + typical_mistakes(class_list) +
+          common_failures(class_list);
   page += "<h2>Build failures</h2>\n<ul id=\"build-failures\">";
   for (const auto& s : class_list) {
     if (s.build != build_result::failed) continue;

@@ -15,7 +15,8 @@ const char* const schema =
     "CREATE TABLE IF NOT EXISTS submissions(name TEXT PRIMARY KEY, content_hash TEXT NOT NULL,"
     " options_key TEXT NOT NULL, build TEXT NOT NULL, build_output TEXT NOT NULL,"
     " score REAL NOT NULL, max_score REAL NOT NULL, group_scores TEXT NOT NULL,"
-    " passed INTEGER NOT NULL, failed INTEGER NOT NULL, seconds REAL NOT NULL);"
+    " passed INTEGER NOT NULL, failed INTEGER NOT NULL, seconds REAL NOT NULL,"
+    " mistakes TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS runs(submission TEXT NOT NULL, case_name TEXT NOT NULL,"
     " verdict TEXT NOT NULL, message TEXT NOT NULL, cpu_time REAL NOT NULL,"
     " peak_memory INTEGER NOT NULL, stderr_tail TEXT NOT NULL, detail TEXT NOT NULL,"
@@ -142,8 +143,8 @@ bool gradebook::put(const graded_submission& g, std::string* error) {
   if (ok) {
     statement sub(db_,
                   "INSERT OR REPLACE INTO submissions(name, content_hash, options_key, build, "
-                  "build_output, score, max_score, group_scores, passed, failed, seconds) "
-                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  "build_output, score, max_score, group_scores, passed, failed, seconds, "
+                  "mistakes) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     sub.text(1, g.name);
     sub.text(2, g.content_hash);
     sub.text(3, g.key);
@@ -155,6 +156,7 @@ bool gradebook::put(const graded_submission& g, std::string* error) {
     sub.integer(9, g.passed);
     sub.integer(10, g.failed);
     sub.real(11, g.seconds);
+    sub.text(12, nlohmann::json(g.mistakes).dump());
     ok = sub.ok() && sub.step() == SQLITE_DONE;
   }
   if (!ok) {
@@ -178,7 +180,8 @@ bool gradebook::graded(const std::string& name, std::string* content_hash, std::
 bool gradebook::all(std::vector<graded_submission>* list, std::string* error) const {
   statement subs(db_,
                  "SELECT name, content_hash, options_key, build, build_output, score, "
-                 "max_score, group_scores, passed, failed, seconds FROM submissions ORDER BY name");
+                 "max_score, group_scores, passed, failed, seconds, mistakes FROM submissions "
+                 "ORDER BY name");
   if (!subs.ok()) {
     *error = sqlite3_errmsg(db_);
     return false;
@@ -199,6 +202,12 @@ bool gradebook::all(std::vector<graded_submission>* list, std::string* error) co
     g.passed = static_cast<int>(subs.integer_at(8));
     g.failed = static_cast<int>(subs.integer_at(9));
     g.seconds = subs.real_at(10);
+    nlohmann::json matched = nlohmann::json::parse(subs.text_at(11), nullptr, false);
+    if (matched.is_array()) {
+      for (const auto& v : matched) {
+        if (v.is_string()) g.mistakes.push_back(v.get<std::string>());
+      }
+    }
     statement one(db_, "SELECT detail FROM runs WHERE submission = ? ORDER BY case_name");
     one.text(1, g.name);
     while (one.step() == SQLITE_ROW) {

@@ -30,6 +30,9 @@ struct graded_submission {
   std::vector<double> group_scores;  // in the groups' order
   int passed = 0, failed = 0;
   double seconds = 0;
+  // The typical mistakes (model/solver_model.h) whose answers are this
+  // submission's on every case, where it failed one: their names.
+  std::vector<std::string> mistakes;
   std::vector<case_report> cases;
 };
 
