@@ -115,7 +115,14 @@ TEST_F(CheckTool, EachMisbehaviourGetsItsVerdictAndWhatAStudentNeeds) {
        "wall time ",
        "",
        " s reached the 0.6 s limit (CPU 0."},
-      {"spin", {"--time-limit", "0.3"}, "timed-out", "CPU time ", "", " s reached the 0.3 s limit"},
+      // Only CPU time can end it: on a busy machine a spin gets a share of a
+      // processor, and three times its CPU limit of wall time can run out.
+      {"spin",
+       {"--time-limit", "0.3", "--wall-limit", "60"},
+       "timed-out",
+       "CPU time ",
+       "",
+       " s reached the 0.3 s limit"},
       {"sleep",
        {"--time-limit", "5", "--wall-limit", "0.5"},
        "timed-out",

@@ -75,7 +75,7 @@ const limits_row rows[] = {
      {"timed-out", "CPU time "},
      {"timed-out", "CPU time "},
      false,
-     {"--time-limit", "1"}},
+     {"--time-limit", "1", "--wall-limit", "60"}},
     {"fallocate",
      {"wrong-status", "exit status 7", "greedy: fallocate refused: Illegal seek"},
      {"wrong-status", "exit status 7", "greedy: fallocate refused: Illegal seek"}},
