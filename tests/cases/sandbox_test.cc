@@ -428,7 +428,15 @@ TEST_P(HostilePrograms, KillingTheCheckerEndsItsRuns) {
   EXPECT_TRUE(ended) << processes_holding(root + "/bin/")
                      << " processes of the check outlived it:\n"
                      << listing(root + "/bin/");
-  EXPECT_TRUE(wait_for([&] { return fs::is_empty(scratch); })) << "the scratch folder is left";
+  // The janitor removes it; on a busy machine that may take a while.
+  bool removed = false;
+  for (int i = 0; i < 3 && !removed; ++i) removed = wait_for([&] { return fs::is_empty(scratch); });
+  std::string left;
+  std::error_code unread;
+  for (const auto& e : fs::recursive_directory_iterator(scratch, unread)) {
+    left += e.path().string() + "\n";
+  }
+  EXPECT_TRUE(removed) << "the scratch folder is left:\n" << left;
   for (int round = 0; round < 100 && processes_holding(root + "/bin/") > 0; ++round) {
     kill_holding(root + "/bin/");  // never leave a process behind, even on failure
   }

@@ -182,13 +182,21 @@ static void spin(double seconds) {
 
 static int unwaited_children(void) {
   signal(SIGCHLD, SIG_IGN);
+  int ends[2];
+  if (pipe(ends) != 0) return 7;
   for (int i = 0; i < 4; ++i) {
     if (fork() == 0) {
+      close(ends[0]);
       spin(1.5);
       _exit(0);
     }
   }
-  sleep(2); /* the children are gone, reaped by nobody */
+  /* The end of the pipe comes when the last child is gone, reaped by
+     nobody, however long a busy machine takes to give them their time. */
+  close(ends[1]);
+  char byte;
+  while (read(ends[0], &byte, 1) > 0) {
+  }
   return 0;
 }
 
