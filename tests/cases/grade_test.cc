@@ -257,9 +257,16 @@ TEST_F(Grade, KilledAndRunAgainOrShardedAndMergedGivesTheSameGradebook) {
     std::vector<std::string> args{"mxcalc-cases", "grade", set.string(),
                                   subs.string(),  "-o",    out.string()};
     args.insert(args.end(), options.begin(), options.end());
+    // Its temporary folders in one of the test's: a grade killed before its
+    // janitor started leaves its (empty) scratch folder.
+    std::string scratch = tmp.path + "/tmp-" + std::to_string(ms);
+    fs::create_directories(scratch);
+    chmod(tmp.path.c_str(), 0711);  // the builds' uids pass through it
+    setenv("TMPDIR", scratch.c_str(), 1);
     int null = open("/dev/null", O_RDWR);
     pid_t pid = mxcalc_test::start_binary(tool(), args, {null, null, null});
     close(null);
+    unsetenv("TMPDIR");
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     kill(pid, SIGKILL);
     mxcalc_test::wait_binary(pid);
