@@ -290,4 +290,43 @@ TEST_F(Grade, KilledAndRunAgainOrShardedAndMergedGivesTheSameGradebook) {
   EXPECT_EQ(slurp(merged / "gradebook.csv"), csv);
 }
 
+// As a user of no privilege (a fresh uid): the builds and runs in a box of
+// its user namespace, and the same gradebook as root's.
+TEST_F(Grade, AnUnprivilegedUserGetsTheSameGradebook) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+  fs::path as_root = fs::path(tmp.path) / "root-out";
+  ASSERT_EQ(grade(as_root).status, 0);
+  std::map<std::string, std::string> want = book_of(as_root);
+  const uid_t user = 42000 + static_cast<uid_t>(getpid()) % 20000;
+  fs::path mine = fs::path(tmp.path) / "user";
+  fs::create_directories(mine);
+  fs::copy(set, mine / "set", fs::copy_options::recursive);
+  fs::copy(subs, mine / "subs", fs::copy_options::recursive);
+  ASSERT_TRUE(mxcalc_test::give_tree(mine.string(), user));
+  chmod(tmp.path.c_str(), 0711);
+  std::string id = std::to_string(user);
+  std::vector<std::string> argv{"setpriv",
+                                "--reuid=" + id,
+                                "--regid=" + id,
+                                "--clear-groups",
+                                "env",
+                                "TMPDIR=" + mine.string(),
+                                tool(),
+                                "grade",
+                                (mine / "set").string(),
+                                (mine / "subs").string(),
+                                "-o",
+                                (mine / "out").string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  mxcalc_test::process_result r = mxcalc_test::run_binary("/usr/bin/setpriv", argv, "");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::map<std::string, std::string> got = book_of(mine / "out");
+  EXPECT_EQ(got, want);
+  for (const auto& entry : fs::directory_iterator(mine)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "set" || name == "subs" || name == "out") << "left behind: " << name;
+  }
+}
+
 }  // namespace
