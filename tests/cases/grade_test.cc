@@ -303,6 +303,11 @@ TEST_F(Grade, AnUnprivilegedUserGetsTheSameGradebook) {
   fs::create_directories(mine);
   fs::copy(set, mine / "set", fs::copy_options::recursive);
   fs::copy(subs, mine / "subs", fs::copy_options::recursive);
+  // The tool and its init beside it, where the user reaches them (the build
+  // may lie in a folder closed to others).
+  fs::create_directories(mine / "bin");
+  fs::copy_file(tool(), mine / "bin" / "mxcalc-cases");
+  fs::copy_file(MXCALC_CASES_INIT, mine / "bin" / fs::path(MXCALC_CASES_INIT).filename());
   ASSERT_TRUE(mxcalc_test::give_tree(mine.string(), user));
   chmod(tmp.path.c_str(), 0711);
   std::string id = std::to_string(user);
@@ -312,7 +317,7 @@ TEST_F(Grade, AnUnprivilegedUserGetsTheSameGradebook) {
                                 "--clear-groups",
                                 "env",
                                 "TMPDIR=" + mine.string(),
-                                tool(),
+                                (mine / "bin" / "mxcalc-cases").string(),
                                 "grade",
                                 (mine / "set").string(),
                                 (mine / "subs").string(),
@@ -325,7 +330,8 @@ TEST_F(Grade, AnUnprivilegedUserGetsTheSameGradebook) {
   EXPECT_EQ(got, want);
   for (const auto& entry : fs::directory_iterator(mine)) {
     std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "set" || name == "subs" || name == "out") << "left behind: " << name;
+    EXPECT_TRUE(name == "set" || name == "subs" || name == "out" || name == "bin")
+        << "left behind: " << name;
   }
 }
 
