@@ -695,14 +695,6 @@ int grade_command(const args& a) {
   run_setup setup;
   if (!prepare_runs(probe, o.set, size_t{1} << 20, &setup, &error)) return setup_error(error);
   say_run_notes(o, setup);
-  // The copies the builds work in: beside the scratch folder (which the box
-  // hides), removed with it even when grade is killed, each under a name no
-  // other user can guess.
-  fs::path work = builds_folder(setup.scratch.path);
-  if (mkdir(work.c_str(), 0711) != 0 || chmod(work.c_str(), 0711) != 0) {
-    return setup_error("grade: cannot make a folder for the builds: " +
-                       std::string(std::strerror(errno)));
-  }
   if (!o.dry_run) {
     std::string memory = setup.plan.limits.memory_mb > 0
                              ? std::to_string(setup.plan.limits.memory_mb) + " MB"
@@ -726,12 +718,27 @@ int grade_command(const args& a) {
       if (!book.set_meta(k, v, &error)) return setup_error("grade: " + error);
     }
   }
+  // The copies the builds work in: beside the scratch folder (which the box
+  // hides), removed with it even when grade is killed, each under a name no
+  // other user can guess.
+  fs::path work = builds_folder(setup.scratch.path);
+  if (mkdir(work.c_str(), 0711) != 0 || chmod(work.c_str(), 0711) != 0) {
+    return setup_error("grade: cannot make a folder for the builds: " +
+                       std::string(std::strerror(errno)));
+  }
+  // Removed however the grade ends (an error, an exception): the janitor
+  // does it only after a SIGKILL.
+  struct removed_at_end {
+    fs::path path;
+    ~removed_at_end() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } builds{work};
   grading g(o, cases, groups, setup, work, &book, key);
   std::vector<graded_submission> graded;
   bool finished = g.run(&todo, &graded, &error);
   kill_descendants(getpid());
-  std::error_code e;
-  fs::remove_all(work, e);
   if (!finished) {
     if (!error.empty()) return setup_error(error);
     std::cerr << "\nmxcalc-cases: interrupted; what was graded is in the gradebook, and grade "
