@@ -17,6 +17,8 @@
 
 #include "cases/check/verdict.h"
 #include "cases/cli/commands.h"
+#include "cases/mistake_rows.h"
+#include "cases/model/solver_model.h"
 #include "cases/set/case_set.h"
 #include "cases/set/set_files.h"
 #include "run_binary.h"
@@ -492,7 +494,7 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
       {{"make", set, "3"}, "is not empty"},
       {{"make", "--invalid", "101", tmp.path + "/x", "3"}, "bad option or value"},
       {{"show", "1000000000"}, "usage"},
-      {{"show", "5", "no-such-kind"}, "no breakage no-such-kind; the kinds: "},
+      {{"show", "5", "no-such-kind"}, "no kind no-such-kind; the kinds: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -645,14 +647,10 @@ TEST_F(CheckTool, EveryWayOutEndsTheProgramsAndLeavesNoTemporaryFile) {
 
 // audit: a set of hand-written cases that show each mistake catches all but
 // the one no case can; a set of cases that do not show them catches none.
+// A set of the inputs that show the mistakes catches each that a case can
+// catch; a set of one that hides a mistake does not catch that one.
 TEST_F(CheckTool, AuditSaysWhichMistakesASetCatches) {
-  const char* shows[] = {
-      "A=[2]\nB=[3]\n\nA+B*B\n", "A=[1]\nA=[2]\n\nA\n", "A=[2000000000]\n\nA+A\n",
-      "A=[1 2]\nB=[1]\n\nA+B\n", "A=[1]\n \nA\n",       "A=[1]\n\nA+B\n",
-      "A=[1 2; 3]\n\nA\n",       "A=[1]\n\nA x\n",      "A=[1 2]\n\nA\n",
-      "A=[+1]\n\nA\n",           "A=[010]\n\nA\n"};
-  const char* hides[] = {"A=[2]\n\nA*A\n", "A=[1; 2]\n\nA\n"};
-  auto make = [&](const std::string& dir, const auto& inputs) {
+  auto make = [&](const std::string& dir, const std::vector<const char*>& inputs) {
     fs::create_directories(dir);
     int n = 0;
     for (const char* input : inputs) {
@@ -662,26 +660,170 @@ TEST_F(CheckTool, AuditSaysWhichMistakesASetCatches) {
     }
     ASSERT_EQ(run_tool({"answer", dir}).status, 0);
   };
-  std::string catching = tmp.path + "/catching", blind = tmp.path + "/blind";
+  std::vector<const char*> shows;
+  for (const auto& row : mxcalc_test::mistake_rows) {
+    if (row.shows != nullptr) shows.push_back(row.shows);
+  }
+  std::string catching = tmp.path + "/catching";
   make(catching, shows);
-  make(blind, hides);
   mxcalc_test::process_result all =
       run_tool({"audit", "--report", "json:" + tmp.path + "/audit.json", catching});
-  EXPECT_EQ(all.status, 1) << "one mistake no case can catch";
+  EXPECT_EQ(all.status, 0) << all.out;
   EXPECT_NE(all.out.find("minus-next-factor (a '-' negates the next factor only, not the whole "
-                         "term): not caught\n"),
+                         "term): no case can catch it ("),
             std::string::npos)
       << all.out;
   EXPECT_NE(all.out.find("last-definition-wins (the last definition of a name wins): caught by 1 "
-                         "case (first: 002)\n"),
+                         "case (first: 003)\n"),
             std::string::npos)
       << all.out;
   nlohmann::json report = nlohmann::json::parse(slurp(tmp.path + "/audit.json"));
-  EXPECT_EQ(report["caught"], report["mistakes_known"].get<int>() - 1) << all.out;
-  mxcalc_test::process_result none = run_tool({"audit", blind});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.out.find("audit: the set catches 1 of "), std::string::npos)
-      << "a result line's newline is the one all share: " << none.out;
+  EXPECT_EQ(report["caught"], report["catchable"]) << all.out;
+  EXPECT_EQ(report["catchable"], report["mistakes_known"].get<int>() - 1) << all.out;
+  int blind = 0;
+  for (const auto& row : mxcalc_test::mistake_rows) {
+    std::string dir = tmp.path + "/blind-" + std::to_string(++blind);
+    make(dir, {row.hides});
+    mxcalc_test::process_result one = run_tool({"audit", dir});
+    const char* name = info_of(row.m).name;
+    std::string said = std::string("\n") + name + " (" + info_of(row.m).description + "): ";
+    std::string expected = row.shows == nullptr ? "no case can catch it" : "not caught\n";
+    EXPECT_NE(("\n" + one.out).find(said + expected), std::string::npos) << name << ":\n"
+                                                                         << one.out;
+    EXPECT_EQ(one.status, 1) << name;
+  }
+}
+
+// --extend on a small random set adds cases until every mistake a case can
+// catch is caught; the added cases' references are mxcalc's, the made
+// groups take them in, and the set passes a check of mxcalc. make
+// --catch-all makes the same cases at once.
+TEST_F(CheckTool, ExtendingASetCatchesEveryMistake) {
+  std::string small = tmp.path + "/small";
+  ASSERT_EQ(run_tool({"make", "--seed", "40", "--invalid", "20", small, "10"}).status, 0);
+  mxcalc_test::process_result before = run_tool({"audit", small});
+  EXPECT_EQ(before.status, 1) << before.out;
+  mxcalc_test::process_result short_of = run_tool({"audit", small, "--extend", "1"});
+  EXPECT_EQ(short_of.status, 1) << short_of.out;
+  EXPECT_NE(short_of.out.find("audit: added 1 case (11) from "), std::string::npos) << short_of.out;
+  EXPECT_NE(short_of.out.find("audit: --extend 1 ran out; not caught still: "), std::string::npos)
+      << short_of.out;
+  mxcalc_test::process_result extended = run_tool({"audit", small, "--extend", "100"});
+  EXPECT_EQ(extended.status, 0) << extended.out;
+  EXPECT_EQ(extended.out.find("not caught"), std::string::npos) << extended.out;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(small)) {
+    if (e.path().extension() == ".in") names.push_back(e.path().stem().string());
+  }
+  ASSERT_GT(names.size(), 11u);
+  for (const auto& name : names) {
+    if (name <= "010") continue;
+    SCOPED_TRACE(name);
+    std::string input = slurp(small + "/" + name + ".in");
+    mxcalc_test::process_result ref =
+        mxcalc_test::run_binary(mxcalc_test::binary_path(), {"mxcalc"}, input);
+    EXPECT_EQ(ref.out, slurp(small + "/" + name + ".out"));
+    EXPECT_EQ(ref.err, slurp(small + "/" + name + ".err"));
+    EXPECT_EQ(std::to_string(ref.status) + "\n", slurp(small + "/" + name + ".status"));
+    // The case is its seed's instance as NNN.seed names its change.
+    std::string seed = slurp(small + "/" + name + ".seed");
+    std::vector<std::string> show{"show", seed.substr(0, seed.find_first_of(" \n"))};
+    if (seed.find(' ') != std::string::npos) {
+      show.push_back(seed.substr(seed.find(' ') + 1, seed.size() - seed.find(' ') - 2));
+    }
+    EXPECT_EQ(run_tool(show).out, input) << seed;
+  }
+  std::vector<std::string> check{"check", "-q", small, "--", mxcalc_test::binary_path()};
+  if (mxcalc_test::sanitized_build()) check.insert(check.begin() + 1, {"--memory-limit", "0"});
+  EXPECT_EQ(run_tool(check).status, 0) << "the groups take in every case";
+  std::string at_once = tmp.path + "/at-once";
+  mxcalc_test::process_result made =
+      run_tool({"make", "--seed", "40", "--invalid", "20", "--catch-all", at_once, "10"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(run_tool({"audit", at_once}).status, 0);
+  for (const auto& name : names) {
+    for (const char* ext : {".in", ".out", ".seed"}) {
+      EXPECT_EQ(slurp(at_once + "/" + name + ext), slurp(small + "/" + name + ext)) << name << ext;
+    }
+  }
+}
+
+// A groups file of the teacher's own is not rewritten: the new cases would
+// lie in no group, so the set is left as it was.
+TEST_F(CheckTool, ExtendingRefusesAGroupsFileOfItsOwn) {
+  std::string own = tmp.path + "/own";
+  ASSERT_EQ(run_tool({"make", "--seed", "40", own, "5"}).status, 0);
+  std::ofstream(own + "/groups") << "all 100 1-5\n";
+  // Listed in the manifest it would count as made; it is now the teacher's.
+  std::string manifest = slurp(own + "/.mxcalc-cases-files");
+  size_t at = manifest.find("groups\n");
+  ASSERT_NE(at, std::string::npos);
+  std::ofstream(own + "/.mxcalc-cases-files") << manifest.erase(at, 7);
+  mxcalc_test::process_result r = run_tool({"audit", own, "--extend", "5"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("groups was not made by mxcalc-cases: the new cases would be in no group"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(own + "/006.in"));
+  std::string hand = tmp.path + "/hand";
+  fs::create_directories(hand);
+  std::ofstream(hand + "/001.in") << "A=[1]\n\nA\n";
+  ASSERT_EQ(run_tool({"answer", hand}).status, 0);
+  mxcalc_test::process_result unseeded = run_tool({"audit", hand, "--extend", "5"});
+  EXPECT_EQ(unseeded.status, 2);
+  EXPECT_NE(unseeded.err.find("has a seed to go on from (NNN.seed): give one with --seed S"),
+            std::string::npos)
+      << unseeded.err;
+  EXPECT_EQ(run_tool({"audit", hand, "--extend", "100", "--seed", "1"}).status, 0);
+}
+
+// Known programs get the verdicts they should: at least one case with it,
+// none with another but passed; --slow-correct proposes a time limit.
+TEST_F(CheckTool, AuditExpectsVerdictsOfKnownPrograms) {
+  std::string file = tmp.path + "/expected";
+  std::ofstream(file) << "# the jury's programs\n\npassed " << mxcalc_test::binary_path()
+                      << "\nwrong-output " << fake() << " wrong-element "
+                      << mxcalc_test::binary_path() << "\ncrashed " << fake() << " crash\n";
+  std::vector<std::string> unlimited;
+  if (mxcalc_test::sanitized_build()) unlimited = {"--memory-limit", "0"};
+  std::vector<std::string> argv{"audit", set, "--expect-file", file};
+  argv.insert(argv.end(), unlimited.begin(), unlimited.end());
+  mxcalc_test::process_result good = run_tool(argv);
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  EXPECT_NE(good.out.find("audit: 3 of 3 programs get the verdicts expected\n"), std::string::npos)
+      << good.out;
+  struct {
+    const char* expected;
+    std::vector<std::string> program;
+    const char* said;
+  } rows[] = {
+      {"wrong-output", {fake(), "crash"}, "NOT as expected: no case wrong-output; verdicts other"},
+      {"wrong-output", {mxcalc_test::binary_path()}, "NOT as expected: no case wrong-output\n"},
+      {"passed",
+       {fake(), "wrong-element", mxcalc_test::binary_path()},
+       "NOT as expected: a case not passed"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> call{"audit", set};
+    call.insert(call.end(), unlimited.begin(), unlimited.end());
+    call.insert(call.end(), {"--expect", row.expected, "--"});
+    call.insert(call.end(), row.program.begin(), row.program.end());
+    mxcalc_test::process_result r = run_tool(call);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(row.said), std::string::npos) << r.out;
+  }
+  argv = {"audit", set};
+  argv.insert(argv.end(), unlimited.begin(), unlimited.end());
+  argv.insert(argv.end(), {"--slow-correct", "--", mxcalc_test::binary_path()});
+  mxcalc_test::process_result slow = run_tool(argv);
+  EXPECT_EQ(slow.status, 0) << slow.out << slow.err;
+  EXPECT_NE(slow.out.find(" of CPU time: --time-limit "), std::string::npos) << slow.out;
+  EXPECT_EQ(run_tool({"audit", set, "--expect", "bogus", "--", mxcalc_test::binary_path()}).status,
+            2);
+  std::ofstream(file) << "wrong-output\n";
+  EXPECT_NE(
+      run_tool({"audit", set, "--expect-file", file}).err.find(", line 1: not VERDICT PROGRAM"),
+      std::string::npos);
 }
 
 TEST_F(CheckTool, AShownBrokenCaseIsTheCaseAsItStandsInTheSet) {

@@ -16,8 +16,10 @@
 #include "cases/os/system_calls.h"
 #include "cases/set/case_files.h"
 #include "cases/set/case_set.h"
+#include "cases/set/extension.h"
 #include "cases/set/groups.h"
 #include "cases/set/set_files.h"
+#include "cases/set/set_writer.h"
 
 namespace mxcalc_cases {
 
@@ -45,33 +47,13 @@ int only_made_files(const fs::path& dir) {
   return 0;
 }
 
-// A fresh folder beside dir, for the new set.
-fs::path sibling_of(const fs::path& dir) {
-  fs::path parent = fs::absolute(dir).parent_path();
-  std::string pattern =
-      (parent / ("." + fs::absolute(dir).filename().string() + ".new-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  // As a folder made the usual way: mkdtemp's is private to its owner.
-  mode_t mask = umask(0);
-  umask(mask);
-  chmod(pattern.c_str(), 0777 & ~mask);
-  return pattern;
-}
-
-// Writes every case into dir and its manifest; false with errno set.
+// Writes every case into dir, its groups and its manifest; false with errno.
 bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int count,
                std::string* failed_at) {
-  std::vector<std::string> written;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const made_case& c = cases[i];
-    std::string name = case_name(static_cast<int>(i + 1), count);
-    fs::path base = dir / name;
-    *failed_at = base.string();
-    if (!write_made_case(base, c.input, c.seed, c.broken, &written) ||
-        !write_references(base, c.expected, &written)) {
-      return false;
-    }
-  }
+  std::vector<std::string> names, written;
+  for (size_t i = 0; i < cases.size(); ++i)
+    names.push_back(case_name(static_cast<int>(i + 1), count));
+  if (!write_cases(dir, cases, names, &written, failed_at)) return false;
   std::vector<bool> broken;
   for (const auto& c : cases) broken.push_back(!c.broken.empty());
   *failed_at = (dir / groups_name).string();
@@ -79,25 +61,6 @@ bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int cou
   written.push_back(groups_name);
   *failed_at = (dir / manifest_name).string();
   return add_to_manifest(dir, written);
-}
-
-// Puts the complete set at from in the place of dir, then removes the old.
-bool replace_set(const fs::path& from, const fs::path& dir) {
-  std::error_code error;
-  if (!fs::exists(dir, error)) return std::rename(from.c_str(), dir.c_str()) == 0;
-  if (!exchange_paths(from.string(), dir.string())) {
-    // Without an atomic swap: the old set aside, the new in its place.
-    fs::path old = from.string() + "-old";
-    if (std::rename(dir.c_str(), old.c_str()) != 0) return false;
-    if (std::rename(from.c_str(), dir.c_str()) != 0) {
-      std::rename(old.c_str(), dir.c_str());
-      return false;
-    }
-    fs::remove_all(old, error);
-    return true;
-  }
-  fs::remove_all(from, error);  // the old set, now at from
-  return true;
 }
 
 uint32_t clock_seed() {
@@ -110,7 +73,7 @@ uint32_t clock_seed() {
 
 int make_command(const args& a) {
   make_options options;
-  bool force = false, seeded = false;
+  bool force = false, seeded = false, catch_all = false;
   std::vector<std::string> rest;
   for (size_t i = 0; i < a.size(); ++i) {
     const std::string& arg = a[i];
@@ -118,6 +81,8 @@ int make_command(const args& a) {
     bool has_value = i + 1 < a.size();
     if (arg == "--force") {
       force = true;
+    } else if (arg == "--catch-all") {
+      catch_all = true;
     } else if (arg == "--seed" && has_value && parse_count(a[++i], 0, seed_count - 1, &value)) {
       options.seed = static_cast<uint32_t>(value);
       seeded = true;
@@ -150,18 +115,36 @@ int make_command(const args& a) {
   }
   // The new set is made beside the old and takes its place only whole, so a
   // failure (a full disk) leaves the old set as it was.
-  fs::path fresh = sibling_of(dir);
+  fs::path fresh = folder_beside(dir);
   if (fresh.empty()) return setup_error("cannot make a folder beside " + dir.string());
   std::vector<made_case> cases = make_cases(options);
+  extension more;
+  if (catch_all) {
+    std::vector<std::string> inputs;
+    std::vector<reference> expected;
+    for (const auto& c : cases) {
+      inputs.push_back(c.input);
+      expected.push_back(c.expected);
+    }
+    more = catching_cases(cases.back().seed + 1, not_caught(inputs, expected), catch_all_most);
+    cases.insert(cases.end(), more.cases.begin(), more.cases.end());
+  }
   std::string failed_at;
-  if (!write_set(fresh, cases, options.count, &failed_at) || !replace_set(fresh, dir)) {
+  if (!write_set(fresh, cases, static_cast<int>(cases.size()), &failed_at) ||
+      !put_in_place(fresh, dir)) {
     std::string reason = std::strerror(errno);
     fs::remove_all(fresh, error);
     return setup_error("cannot write " + (failed_at.empty() ? dir.string() : failed_at) + ": " +
                        reason + " (" + dir.string() + " is as it was)");
   }
   std::cout << "mxcalc-cases: wrote " << cases.size() << " cases into " << dir.string() << " (seed "
-            << options.seed << ")\n";
+            << options.seed << ")";
+  if (catch_all) {
+    std::cout << ": " << options.count << " made, " << more.cases.size()
+              << " added to catch the typical mistakes";
+    if (!more.left.empty()) std::cout << "; not caught still: " << mistake_names(more.left);
+  }
+  std::cout << "\n";
   return finish_output();
 }
 
@@ -203,11 +186,12 @@ int answer_command(const args& a) {
 }
 
 const char* const make_usage =
-    "usage: mxcalc-cases make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--force] DIR "
-    "N";
+    "usage: mxcalc-cases make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--catch-all] "
+    "[--force] DIR N";
 const char* const answer_usage = "usage: mxcalc-cases answer [--force] DIR";
 const char* const show_usage =
-    "usage: mxcalc-cases show SEED [KIND] (SEED 0 to 999999999; KIND a breakage, as NNN.seed "
+    "usage: mxcalc-cases show SEED [KIND] (SEED 0 to 999999999; KIND a breakage or a variation, as "
+    "NNN.seed "
     "names it)";
 
 int show_command(const args& a) {
@@ -217,15 +201,13 @@ int show_command(const args& a) {
   }
   std::string instance = instance_at(static_cast<uint32_t>(seed));
   if (a.size() == 2) {
-    const breakage* how = nullptr;
-    for (const breakage& b : breakages()) {
-      if (a[1] == b.name) how = &b;
-    }
+    const rewrite* how = rewrite_named(a[1]);
     if (how == nullptr) {
       std::string kinds;
-      for (const breakage& b : breakages())
-        kinds += std::string(kinds.empty() ? "" : ", ") + b.name;
-      return setup_error("show: no breakage " + a[1] + "; the kinds: " + kinds);
+      for (const auto* list : {&breakages(), &more_breakages(), &variations()}) {
+        for (const rewrite& r : *list) kinds += std::string(kinds.empty() ? "" : ", ") + r.name;
+      }
+      return setup_error("show: no kind " + a[1] + "; the kinds: " + kinds);
     }
     instance = how->apply(instance);
   }

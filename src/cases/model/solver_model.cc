@@ -205,8 +205,6 @@ int eval_sum(model& m, const matrix* left, int op, matrix* out) {
   }
   matrix t;
   if (load_operand(m, &t) != 0) return fail;
-  // A '-' on the first factor only gives the same value in wrap-around
-  // arithmetic: this mistake is one no case can catch.
   if (op == '-' && m.m == mistake::minus_next_factor) negate(m, &t);
   int next = read_after_name(m);
   if (next == '*') {
@@ -217,10 +215,12 @@ int eval_sum(model& m, const matrix* left, int op, matrix* out) {
   } else if (next != '+' && next != '-' && next != op_end) {
     return fail;
   }
-  if (op == '-' && m.m != mistake::minus_next_factor) negate(m, &t);
+  bool rest_negated = op == '-' && m.m == mistake::minus_negates_rest;
+  if (op == '-' && m.m != mistake::minus_next_factor && !rest_negated) negate(m, &t);
   if (op == '-') op = '+';
   matrix r;
   if (eval_sum(m, &t, next, &r) != 0) return fail;
+  if (rest_negated) negate(m, &r);
   if (op == 0) {
     *out = r;
     return 0;
@@ -269,7 +269,10 @@ const std::vector<mistake_info>& mistakes() {
   static const std::vector<mistake_info> table = {
       {mistake::star_as_plus, "star-as-plus", "'*' binds no tighter than '+' and '-'"},
       {mistake::minus_next_factor, "minus-next-factor",
-       "a '-' negates the next factor only, not the whole term"},
+       "a '-' negates the next factor only, not the whole term",
+       "-(B*C) is (-B)*C in wrap-around arithmetic"},
+      {mistake::minus_negates_rest, "minus-negates-rest",
+       "a '-' negates all that follows it, as if A-B+C were A-(B+C)"},
       {mistake::last_definition_wins, "last-definition-wins", "the last definition of a name wins"},
       {mistake::saturating, "saturating", "arithmetic saturates instead of wrapping around"},
       {mistake::wide, "wide", "64-bit arithmetic instead of 32-bit wrap-around"},
@@ -291,6 +294,10 @@ const std::vector<mistake_info>& mistakes() {
        "a number with a leading zero is read as octal"},
   };
   return table;
+}
+
+const mistake_info& info_of(mistake m) {
+  return mistakes()[static_cast<size_t>(m) - 1];
 }
 
 bool model_read_int(std::string_view text, long long* value, size_t* used) {

@@ -18,6 +18,7 @@ enum class mistake {
   none,
   star_as_plus,          // '*' binds no tighter than '+' and '-'
   minus_next_factor,     // a '-' negates the next factor only, not the term
+  minus_negates_rest,    // a '-' negates all that follows it: A-B+C as A-(B+C)
   last_definition_wins,  // of a name defined twice, the last
   saturating,            // arithmetic saturates at the 32-bit range
   wide,                  // 64-bit values and arithmetic, no 32-bit wrap-around
@@ -39,10 +40,13 @@ struct mistake_info {
   mistake kind;
   const char* name;         // "last-definition-wins"
   const char* description;  // "the last definition of a name wins"
+  // Why no input tells it from a correct solver, or nullptr where one does.
+  const char* uncatchable = nullptr;
 };
 
 // Every mistake but none, in the order above: the one table of them.
 const std::vector<mistake_info>& mistakes();
+const mistake_info& info_of(mistake m);
 
 // What a solver with the mistake prints and returns for input.
 mxcalc::solve_outcome model_solve(std::string_view input, mistake m = mistake::none);

@@ -27,6 +27,7 @@ nlohmann::json case_json(const case_report& c) {
                         {"peak_memory", c.peak_bytes},
                         {"message", c.result.message}};
   if (!c.breakage.empty()) one["breakage"] = c.breakage;
+  if (!c.variation.empty()) one["variation"] = c.variation;
   if (!c.result.passed()) {
     one["stderr_tail"] = c.stderr_tail;
     one["recheck"] = c.recheck;
@@ -57,6 +58,7 @@ bool case_from_json(const nlohmann::json& json, case_report* c) {
   c->cpu_seconds = field<double>(json, "cpu_time", 0);
   c->peak_bytes = field<long long>(json, "peak_memory", 0);
   c->breakage = field<std::string>(json, "breakage", "");
+  c->variation = field<std::string>(json, "variation", "");
   c->stderr_tail = field<std::string>(json, "stderr_tail", "");
   c->recheck = field<std::string>(json, "recheck", "");
   c->reproduce = field<std::string>(json, "reproduce", "");

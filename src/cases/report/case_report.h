@@ -18,6 +18,7 @@ struct case_report {
   double cpu_seconds = 0;  // of the run's whole process tree
   long long peak_bytes = 0;
   std::string breakage;         // the kind of a case broken on purpose, or empty
+  std::string variation;        // the kind of a case varied on purpose, or empty
   std::string stderr_tail;      // a failure's last lines of standard error, escaped
   std::string recheck;          // the check of this case alone, limits and comparison included
   std::string reproduce;        // a shell line that runs the case by hand

@@ -61,6 +61,7 @@ void console::print(const case_report& r) {
   out_ << "\n";
   if (passed) return;
   if (!r.breakage.empty()) out_ << "    broken on purpose: " << terminal_safe(r.breakage) << "\n";
+  if (!r.variation.empty()) out_ << "    varied on purpose: " << terminal_safe(r.variation) << "\n";
   if (!r.stderr_tail.empty()) {
     out_ << "    standard error, last lines:\n";
     size_t at = 0;

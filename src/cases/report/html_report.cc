@@ -136,6 +136,7 @@ std::string failure(const case_report& c) {
                     html(c.name) + "\"><h2>" + html(c.name) + ": " + html(c.result.name()) +
                     "</h2><p>" + html(c.result.message) + "</p>";
   if (!c.breakage.empty()) out += "<p>broken on purpose: " + html(c.breakage) + "</p>";
+  if (!c.variation.empty()) out += "<p>varied on purpose: " + html(c.variation) + "</p>";
   if (c.has_difference) {
     const difference_excerpt& d = c.difference;
     out += "<div class=\"pair\">" +

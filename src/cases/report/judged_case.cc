@@ -15,6 +15,7 @@ case_report judged_case(const set_case& c, const run_outcome& run, const run_lim
   r.cpu_seconds = run.report.cpu_seconds;
   r.peak_bytes = run.report.peak_bytes;
   r.breakage = c.breakage;
+  r.variation = c.variation;
   if (r.result.passed()) return r;
   if (r.result.kind != verdict_kind::wrong_error_output) r.stderr_tail = text_tail(run.err, 5);
   bool err = r.result.kind == verdict_kind::wrong_error_output;

@@ -124,11 +124,15 @@ bool read_references(const fs::path& base, reference* r, std::string* error) {
   return true;
 }
 
-bool read_breakage(const fs::path& base, std::string* kind, std::string* error) {
+bool read_made(const fs::path& base, long* number, std::string* kind, std::string* error) {
   std::string seed;
   bool missing = false;
   kind->clear();
+  *number = -1;
   if (!read_set_file(with(base, ".seed"), &seed, error, &missing)) return missing;
+  char* end = nullptr;
+  long n = std::strtol(seed.c_str(), &end, 10);
+  if (end != seed.c_str() && n >= 0 && n < static_cast<long>(seed_count)) *number = n;
   size_t blank = seed.find(' ');
   if (blank != std::string::npos) {
     *kind = seed.substr(blank + 1);

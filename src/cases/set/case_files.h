@@ -44,8 +44,10 @@ bool write_references(const std::filesystem::path& base, const reference& r,
 // one is missing or the status is no status, *error says the case has none.
 bool read_references(const std::filesystem::path& base, reference* r, std::string* error);
 
-// The kind of breakage NNN.seed names ("" for none, or without a .seed);
-// false with *error where it is there and cannot be read.
-bool read_breakage(const std::filesystem::path& base, std::string* kind, std::string* error);
+// The seed and the kind of change NNN.seed names (-1 and "" without a
+// .seed, "" for none); false with *error where it is there and cannot be
+// read.
+bool read_made(const std::filesystem::path& base, long* seed, std::string* kind,
+               std::string* error);
 
 }  // namespace mxcalc_cases

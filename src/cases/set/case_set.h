@@ -23,12 +23,27 @@ std::string instance_at(uint32_t seed);
 using reference = mxcalc::solve_outcome;
 using mxcalc::solve_text;
 
-// The ways a case is broken on purpose; each makes any instance invalid.
-struct breakage {
+// A change made to an instance on purpose, named in NNN.seed.
+struct rewrite {
   const char* name;
   std::string (*apply)(std::string_view instance);
 };
-const std::vector<breakage>& breakages();
+
+// The ways make breaks a case on purpose; each makes any instance invalid.
+// make's sets are a function of their seed: this list only ever grows at
+// its end, and make takes only these.
+const std::vector<rewrite>& breakages();
+
+// More breakages, and variations: changes that keep an instance valid but
+// use a rule of the input that the generator's instances never do (a '+'
+// sign, leading zeros, a line of blanks, a name defined again, values near
+// the 32-bit limits). Tried only when a set is extended to catch mistakes.
+const std::vector<rewrite>& more_breakages();
+const std::vector<rewrite>& variations();
+
+// The rewrite of any of the lists above named name, or nullptr.
+const rewrite* rewrite_named(std::string_view name);
+bool is_variation(std::string_view name);
 
 struct make_options {
   uint32_t seed = 0;
@@ -40,6 +55,7 @@ struct make_options {
 struct made_case {
   uint32_t seed = 0;
   std::string broken;  // the breakage's name, or empty
+  std::string varied;  // the variation's name, or empty
   std::string input;
   reference expected;
 };

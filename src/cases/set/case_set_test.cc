@@ -71,7 +71,7 @@ TEST(CaseSet, EveryBreakageMakesAnInstanceInvalid) {
   for (uint32_t seed = 0; seed < 200; ++seed) {
     std::string instance = instance_at(seed);
     if (solve_text(instance).status != 0) continue;
-    for (const breakage& b : breakages()) {
+    for (const rewrite& b : breakages()) {
       std::string broken = b.apply(instance);
       if (std::string(b.name) == "rows-of-unequal-length" &&
           broken.find("[1; ") != std::string::npos && solve_text(broken).status == 0) {

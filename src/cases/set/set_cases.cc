@@ -16,13 +16,17 @@ bool load_set_cases(const fs::path& dir, std::vector<set_case>* cases, std::stri
   if (!list_cases(dir, &names, error)) return false;
   for (const std::string& name : names) {
     fs::path base = dir / name;
-    set_case c{name, input_file(base), {}, {}};
+    set_case c{name, input_file(base), {}, {}, {}, -1};
     // The input is read by each run; here it is only opened.
     int input = open_set_file(c.input, error);
     if (input < 0) return false;
     close(input);
     if (!read_references(base, &c.expected, error)) return false;
-    if (!read_breakage(base, &c.breakage, error)) return false;
+    if (!read_made(base, &c.seed, &c.breakage, error)) return false;
+    if (is_variation(c.breakage)) {
+      c.variation = c.breakage;
+      c.breakage.clear();
+    }
     cases->push_back(std::move(c));
   }
   return true;

@@ -15,7 +15,9 @@ struct set_case {
   std::string name;
   std::filesystem::path input;
   reference expected;
-  std::string breakage;  // from NNN.seed
+  std::string breakage;   // from NNN.seed
+  std::string variation;  // from NNN.seed: a change that keeps the instance valid
+  long seed = -1;         // from NNN.seed, or -1
 };
 
 // False with *error (naming the case or the file) where the set cannot be
