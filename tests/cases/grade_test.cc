@@ -113,6 +113,10 @@ struct Grade : ::testing::Test {
          "#!/bin/sh\nout=$(\"$(dirname \"$0\")/mxcalc\"); s=$?; printf '%s' \"$out\"; exit $s\n"},
         {"statusone",
          "#!/bin/sh\n\"$(dirname \"$0\")/mxcalc\"; s=$?; [ $s = 100 ] && exit 1; exit $s\n"},
+        {"errout", "#!/bin/sh\n\"$(dirname \"$0\")/mxcalc\" 2>&1\n"},
+        {"commas",
+         "#!/bin/sh\nout=$(\"$(dirname \"$0\")/mxcalc\"); s=$?\n[ -n \"$out\" ] && printf '%s\\n' "
+         "\"$out\" | sed -E 's/([0-9]) /\\1, /g'\nexit $s\n"},
     };
     for (const auto& [name, script] : mistaken) {
       fs::create_directories(subs / name);
@@ -174,6 +178,8 @@ TEST_F(Grade, GivesEachStudentWhatCheckGivesAndChangesNoOriginal) {
     for (const auto& g : all) found[g.name] = g.mistakes;
     EXPECT_EQ(found["nonewline"], std::vector<std::string>{"no-final-newline"});
     EXPECT_EQ(found["statusone"], std::vector<std::string>{"status-one"});
+    EXPECT_EQ(found["errout"], std::vector<std::string>{"error-on-stdout"});
+    EXPECT_EQ(found["commas"], std::vector<std::string>{"comma-separators"});
     for (const char* fair : {"right", "status", "reader", "writer", "hang"}) {
       EXPECT_EQ(found[fair], std::vector<std::string>{}) << fair;
     }

@@ -82,6 +82,40 @@ TEST(CaseSet, EveryBreakageMakesAnInstanceInvalid) {
   }
 }
 
+// The variations keep an instance valid; all but the one that scales the
+// values keep its answer too. The further breakages make it invalid. Each
+// changes the instance, and each is found by its name.
+TEST(CaseSet, VariationsKeepAnInstanceValidAndBreakagesBreakIt) {
+  std::set<std::string> changed;
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    std::string instance = instance_at(seed);
+    reference answer = solve_text(instance);
+    for (const rewrite& v : variations()) {
+      std::string varied = v.apply(instance);
+      if (varied != instance) changed.insert(v.name);
+      if (std::string(v.name) == "values-near-the-limit") {
+        EXPECT_EQ(solve_text(varied).status, answer.status) << v.name << " at seed " << seed;
+      } else {
+        EXPECT_TRUE(solve_text(varied) == answer) << v.name << " at seed " << seed << ":\n"
+                                                  << varied;
+      }
+    }
+    if (answer.status != 0) continue;
+    for (const rewrite& b : more_breakages()) {
+      std::string broken = b.apply(instance);
+      changed.insert(b.name);
+      EXPECT_EQ(solve_text(broken).status, 100) << b.name << " at seed " << seed << ":\n" << broken;
+    }
+  }
+  for (const auto* list : {&variations(), &more_breakages()}) {
+    for (const rewrite& r : *list) {
+      EXPECT_EQ(changed.count(r.name), 1u) << r.name << " changed no instance";
+      EXPECT_EQ(rewrite_named(r.name), &r);
+    }
+  }
+  EXPECT_EQ(rewrite_named("no-such-change"), nullptr);
+}
+
 TEST(CaseSet, NamesAreWideEnoughForTheCount) {
   EXPECT_EQ(case_name(1, 5), "001");
   EXPECT_EQ(case_name(999, 999), "999");
