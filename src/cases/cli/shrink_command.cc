@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <map>
 
 #include "cases/box/process_tree.h"
 #include "cases/box/run_setup.h"
@@ -16,9 +15,7 @@
 #include "cases/set/case_files.h"
 #include "cases/set/case_set.h"
 #include "cases/set/set_files.h"
-#include "cases/shrink/instance_model.h"
-#include "cases/shrink/passes.h"
-#include "cases/shrink/search.h"
+#include "cases/shrink/failure_shrink.h"
 #include "cases/text/escaping.h"
 #include "cases/text/shell_words.h"
 
@@ -35,27 +32,27 @@ const char* const shrink_usage =
 
 namespace {
 
-// What a failure must keep to count as the same: its kind, and the signal,
-// the pair of statuses or the limit it names.
-bool same_failure(const verdict& a, const verdict& b) {
-  return a.kind == b.kind && a.value == b.value && a.expected == b.expected &&
-         a.wall_time == b.wall_time;
-}
-
-// Runs the program once on text and judges the run against ref; false when
-// text cannot be written.
+// Runs the program once on text and judges the run against ref; false
+// where text cannot be written (*unwritable) or the run did not end.
 bool run_once(const run_plan& plan, const std::string& text, const reference& ref,
-              const std::string& shown_program, verdict* v) {
+              const std::string& shown_program, candidate_run* c, bool* unwritable) {
   std::string path = plan.scratch + "/candidate.in";
-  if (!write_file(path, text)) return false;
+  if (!write_file(path, text)) {
+    *unwritable = true;
+    return false;
+  }
+  bool judged = false;
   run_jobs(
       plan, {path}, 1,
       [&](size_t, const run_outcome& outcome) {
-        *v = judge(outcome, {ref.status, ref.out, ref.err}, plan.limits, shown_program);
+        c->result = judge(outcome, ref, plan.limits, shown_program);
+        c->out = outcome.out;
+        c->err = outcome.err;
+        judged = true;
         return true;
       },
       &interrupted);
-  return true;
+  return judged;
 }
 
 std::string size_text(size_t bytes) {
@@ -128,51 +125,38 @@ int shrink_command(const args& a) {
   }
   say_run_notes(o, setup);
 
-  // The goal is whatever the first run gives; a pass is no failure to keep.
-  const bool valid = first.status == 0;
-  verdict goal;
-  if (!run_once(setup.plan, text, first, o.program[0], &goal)) {
-    return setup_error("shrink: cannot write into " + setup.plan.scratch);
-  }
-  if (goal.passed()) {
-    return setup_error("shrink: " + o.program[0] + " passes " + o.case_path +
-                       ": nothing to shrink");
-  }
-  std::cerr << "mxcalc-cases: " << terminal_safe(o.case_path) << ": " << goal.name() << ": "
-            << terminal_safe(goal.message) << "\n";
-  // Each failing text's verdict, for the one the shrink ends with.
-  std::map<std::string, verdict> failures{{text, goal}};
-  shrink_search s(
-      [&](const std::string& candidate) {
-        reference ref = solve_text(candidate);
-        verdict v;
-        if ((ref.status == 0) != valid || !run_once(setup.plan, candidate, ref, o.program[0], &v) ||
-            !same_failure(v, goal)) {
-          return false;
-        }
-        failures[candidate] = v;
-        return true;
-      },
-      max_runs - 1, &interrupted);
   auto log = [](const char* name, size_t before, size_t after, size_t runs) {
     std::cerr << "mxcalc-cases: " << name << ": " << size_text(before) << " -> " << size_text(after)
               << ", " << runs << " runs\n";
   };
-  std::string best = text;
-  plain_instance p;
-  if (parse_plain(text, &p) && s.fails(render_plain(p))) {
-    shrink_instance(s, &p, log);
-    best = render_plain(p);
-  } else {
-    best = shrink_text(s, text, log);
-  }
-  const verdict& last = failures.count(best) ? failures[best] : goal;
-  const size_t runs = s.runs() + 1;
+  bool unwritable = false;
+  size_t calls = 0;
+  auto run = [&](const std::string& candidate, const reference& ref, candidate_run* c) {
+    bool ran = run_once(setup.plan, candidate, ref, o.program[0], c, &unwritable);
+    if (ran && ++calls == 1 && !c->result.passed()) {
+      // The goal: whatever the first run gives.
+      std::cerr << "mxcalc-cases: " << terminal_safe(o.case_path) << ": " << c->result.name()
+                << ": " << terminal_safe(c->result.message) << "\n";
+    }
+    return ran;
+  };
+  shrink_bounds bounds;
+  bounds.max_runs = max_runs;
+  bounds.stop = &interrupted;
+  shrink_result shrunk = shrink_failure(text, run, bounds, log);
+  if (unwritable) return setup_error("shrink: cannot write into " + setup.plan.scratch);
   kill_descendants(getpid());
   if (interrupted) {
     std::cerr << "mxcalc-cases: interrupted; the running program was ended\n";
     return 128 + interrupted;
   }
+  if (!shrunk.failed) {
+    return setup_error("shrink: " + o.program[0] + " passes " + o.case_path +
+                       ": nothing to shrink");
+  }
+  const std::string& best = shrunk.text;
+  const verdict& last = shrunk.last.result;
+  const size_t runs = shrunk.runs;
   if (runs >= max_runs) {
     std::cerr << "mxcalc-cases: stopped at --max-runs " << max_runs << "\n";
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,12 @@ class shrink_search {
   shrink_search(predicate fails_same_way, size_t max_runs, const volatile std::sig_atomic_t* stop);
 
   bool fails(const std::string& text);
-  bool done() const { return runs_ >= max_runs_ || (stop_ != nullptr && *stop_ != 0); }
+  bool done() const {
+    return runs_ >= max_runs_ || (stop_ != nullptr && *stop_ != 0) ||
+           std::chrono::steady_clock::now() >= deadline_;
+  }
+  // No run begins after the deadline.
+  void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
   size_t runs() const { return runs_; }
   size_t repeats() const { return repeats_; }  // answers given from what was tried
 
@@ -39,6 +45,7 @@ class shrink_search {
   size_t max_runs_;
   const volatile std::sig_atomic_t* stop_;
   size_t runs_ = 0, repeats_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   // Each text tried, by its size and hash: a text of a megabyte is not
   // kept once per run.
   std::map<std::pair<size_t, uint64_t>, bool> tried_;
