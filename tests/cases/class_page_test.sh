@@ -1,7 +1,8 @@
 #!/bin/sh
 # The class page of a grade as a teacher's browser (headless Chromium)
-# builds it: its counts agree with the gradebook, every student's link leads
-# to that student's page, and a name holding markup stays text. Exits 77
+# builds it: its counts agree with the gradebook (the shrunk failures too),
+# every student's link leads to that student's page, and a name holding
+# markup stays text. Exits 77
 # (skipped) where Chromium is not installed.
 #   sh class_page_test.sh MXCALC_CASES MXCALC
 set -eu
@@ -34,6 +35,7 @@ class Page(HTMLParser):
         super().__init__()
         self.links, self.bins, self.students, self.summary, self.tags = [], {}, [], {}, []
         self.in_table = False
+        self.shrunk = []
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         self.tags.append(tag)
@@ -45,6 +47,8 @@ class Page(HTMLParser):
             self.students.append(a["data-student"])
         if tag == "p" and a.get("id") == "summary":
             self.summary = a
+        if tag == "li" and "data-verdict" in a:
+            self.shrunk.append((a["data-verdict"], int(a["data-students"])))
 
 d = sys.argv[1]
 page = Page()
@@ -59,6 +63,11 @@ assert "b" not in page.tags, "a student's name became markup"
 for link in page.links:
     path = os.path.join(d, "out", urllib.parse.unquote(link))
     assert os.path.isfile(path), link
-assert len(page.links) == len(rows), page.links
+assert len(set(page.links)) == len(rows), page.links
+# The shrunk failures, grouped: as many as the gradebook holds, one kind each.
+import json
+held = [f["verdict"] for (s,) in db.execute("select shrunk from submissions") for f in json.loads(s)]
+assert sorted(held) == sorted(v for v, n in page.shrunk for _ in range(n)), (held, page.shrunk)
+assert {"crashed", "wrong-status"} <= set(held), held
 PY
 echo "class_page: all passed"

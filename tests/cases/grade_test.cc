@@ -73,6 +73,8 @@ std::map<std::string, std::string> book_of(const fs::path& out) {
   for (const auto& g : all) {
     std::string line = std::string(build_result_name(g.build)) + " " + std::to_string(g.score);
     for (const auto& c : g.cases) line += " " + c.name + ":" + c.result.name();
+    for (const auto& f : g.shrunk)
+      line += " shrunk " + f.case_name + ":" + f.verdict + ":" + f.instance;
     seen[g.name] = line;
   }
   return seen;
@@ -190,6 +192,41 @@ TEST_F(Grade, GivesEachStudentWhatCheckGivesAndChangesNoOriginal) {
               std::string::npos);
   }
 
+  // A visible failure is shrunk: an instance smaller than its case on which
+  // the program still fails as it did, in the feedback and on the class
+  // page; the failures of a hidden group are not.
+  {
+    gradebook matched;
+    std::string error;
+    ASSERT_TRUE(matched.open((out / "grades.sqlite").string(), &error)) << error;
+    std::vector<graded_submission> all;
+    ASSERT_TRUE(matched.all(&all, &error)) << error;
+    for (const auto& g : all) {
+      if (g.name != "nonewline" && g.name != "statusone") continue;
+      SCOPED_TRACE(g.name);
+      if (g.name == "statusone") {
+        EXPECT_TRUE(g.shrunk.empty()) << "its failures are all in the hidden group";
+        continue;
+      }
+      ASSERT_EQ(g.shrunk.size(), 1u);
+      const shrunk_failure& f = g.shrunk[0];
+      EXPECT_EQ(f.verdict, "wrong-output");
+      EXPECT_LT(f.instance.size(), slurp(set / (f.case_name + ".in")).size());
+      mxcalc_test::process_result right =
+          mxcalc_test::run_binary(mxcalc_test::binary_path(), {"mxcalc"}, f.instance);
+      EXPECT_EQ(right.status, 0);
+      EXPECT_EQ(f.expected, right.out);
+      EXPECT_EQ(f.got + "\n", right.out) << "its output lacks the newline";
+      fs::path file = out / "feedback" / g.name / "shrunk-wrong-output.in";
+      EXPECT_EQ(slurp(file), f.instance);
+      EXPECT_NE(slurp(out / "feedback" / g.name / "report.txt")
+                    .find("run it: ./solver < shrunk-wrong-output.in"),
+                std::string::npos);
+    }
+    std::string page = slurp(out / "class.html");
+    EXPECT_NE(page.find("<ol id=\"shrunk\"><li data-students=\""), std::string::npos) << page;
+  }
+
   // The same program checked alone gets the same verdicts (as root each run
   // has a uid of its own, which the folders must let in).
   fs::path built = fs::path(tmp.path) / "status-solver";
@@ -212,7 +249,7 @@ TEST_F(Grade, GivesEachStudentWhatCheckGivesAndChangesNoOriginal) {
   for (const auto& c : report["cases"]) {
     verdicts += " " + std::string(c["name"]) + ":" + std::string(c["verdict"]);
   }
-  EXPECT_EQ(book["status"], verdicts);
+  EXPECT_EQ(book["status"].substr(0, book["status"].find(" shrunk ")), verdicts);
 
   // The outputs: the gradebook, each student's feedback, the class page.
   std::string csv = slurp(out / "gradebook.csv");

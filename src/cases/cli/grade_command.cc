@@ -27,6 +27,7 @@
 #include "cases/cli/signals.h"
 #include "cases/grade/class_outputs.h"
 #include "cases/grade/gradebook.h"
+#include "cases/grade/shrink_jobs.h"
 #include "cases/grade/submissions.h"
 #include "cases/model/solver_model.h"
 #include "cases/os/system_calls.h"
@@ -224,7 +225,13 @@ void settle_copy(const fs::path& copy) {
   }
 }
 
-enum class phase { waiting, building, running, done };
+enum class phase { waiting, building, running, shrinking, done };
+
+// A submission's failures are shrunk for its feedback within this time.
+constexpr std::chrono::seconds shrink_time(20);
+
+// The stream's job numbers of the shrinks' runs begin here, past any case's.
+constexpr size_t first_shrink_job = size_t{1} << 48;
 
 // One submission on its way through the stream.
 struct in_progress {
@@ -242,6 +249,7 @@ struct in_progress {
   // For each typical mistake, whether the model with it has answered as
   // this program on every case so far.
   std::vector<bool> matching = std::vector<bool>(mistakes().size(), true);
+  size_t shrinks_left = 0;
   graded_submission result;
   std::chrono::steady_clock::time_point started;
 };
@@ -276,6 +284,7 @@ class grading {
           return error_.empty();
         },
         &interrupted);
+    shrinks_.cancel();  // those under way when the stream stopped
     for (auto& p : *todo) {
       if (p.at == phase::done) graded->push_back(p.result);
     }
@@ -289,6 +298,21 @@ class grading {
   // The next run of the submissions under way, the earliest first; a new
   // submission begins when those under way have none to give.
   bool next(run_request* r) {
+    for (;;) {
+      take_shrinks();
+      // A shrink's run first: each waits for the one before it.
+      if (shrinks_.next_request(r) || next_case(r)) {
+        ++running_;
+        return true;
+      }
+      // With nothing running, the stream would end: a shrink under way
+      // asks for its next run in a moment.
+      if (running_ > 0 || !shrinks_.busy() || interrupted) return false;
+      shrinks_.wait(std::chrono::milliseconds(100));
+    }
+  }
+
+  bool next_case(run_request* r) {
     // Those under way with nothing to give (a build running, their last
     // cases running) let a later submission begin, so no slot stands idle.
     for (size_t i = first_; i < todo_->size(); ++i) {
@@ -364,6 +388,8 @@ class grading {
   }
 
   void ended(size_t job, const run_outcome& outcome) {
+    --running_;
+    if (shrinks_.ended(job, outcome)) return;
     in_progress& p = (*todo_)[job / per_submission()];
     size_t c = job % per_submission();
     if (c == 0) {
@@ -438,6 +464,89 @@ class grading {
         if (p->matching[m]) g.mistakes.push_back(mistakes()[m].name);
       }
     }
+    g.shrunk.clear();
+    if (!start_shrinks(p)) complete(p);
+  }
+
+  // The first failure of each verdict kind in a visible group, to shrink;
+  // a time-out is not (each try would take the whole limit), nor a run
+  // that could not start.
+  std::vector<const case_report*> to_shrink(const graded_submission& g) const {
+    std::vector<const case_report*> first;
+    for (const auto& c : g.cases) {
+      verdict_kind k = c.result.kind;
+      if (c.result.passed() || k == verdict_kind::timed_out || k == verdict_kind::not_run ||
+          k == verdict_kind::cannot_run || k == verdict_kind::flaky || hidden_case(c.name)) {
+        continue;
+      }
+      bool seen = std::any_of(first.begin(), first.end(),
+                              [&](const case_report* f) { return f->result.kind == k; });
+      if (!seen) first.push_back(&c);
+    }
+    return first;
+  }
+
+  bool hidden_case(const std::string& name) const {
+    return std::any_of(groups_.begin(), groups_.end(), [&](const case_group& g) {
+      return g.hidden && case_listed(g.cases, case_number(name));
+    });
+  }
+
+  // Starts the shrinks of the submission's failures; false where it has none.
+  bool start_shrinks(in_progress* p) {
+    if (o_.dry_run) return false;
+    auto deadline = std::chrono::steady_clock::now() + shrink_time;
+    size_t index = static_cast<size_t>(p - todo_->data());
+    for (const case_report* c : to_shrink(p->result)) {
+      const set_case* sc = nullptr;
+      for (const auto& s : cases_) {
+        if (s.name == c->name) sc = &s;
+      }
+      shrink_order order;
+      std::string why;
+      if (sc == nullptr || !read_set_file(sc->input, &order.text, &why)) continue;
+      order.owner = index;
+      order.plan = &p->plan;
+      order.program_name = split_words(o_.run)[0];
+      order.case_name = c->name;
+      order.input_path =
+          (work_ / ("shrink-" + std::to_string(index) + "-" + c->result.name() + ".in")).string();
+      order.deadline = deadline;
+      shrinks_.start(std::move(order), &interrupted);
+      ++p->shrinks_left;
+    }
+    if (p->shrinks_left > 0) p->at = phase::shrinking;
+    return p->shrinks_left > 0;
+  }
+
+  // The shrinks that ended, into their submissions' results; a submission
+  // whose shrinks have all ended is complete.
+  void take_shrinks() {
+    for (finished_shrink& f : shrinks_.take_finished()) {
+      in_progress& p = (*todo_)[f.order.owner];
+      const shrink_result& r = f.result;
+      if (f.written && r.failed && !r.last.result.passed()) {
+        bool err = r.last.result.kind == verdict_kind::wrong_error_output;
+        reference ref = solve_text(r.text);
+        p.result.shrunk.push_back({f.order.case_name, r.last.result.name(), r.last.result.message,
+                                   r.text, err ? ref.err : ref.out, err ? r.last.err : r.last.out});
+      }
+      std::error_code e;
+      fs::remove(f.order.input_path, e);
+      if (--p.shrinks_left == 0) {
+        std::sort(p.result.shrunk.begin(), p.result.shrunk.end(),
+                  [](const shrunk_failure& a, const shrunk_failure& b) {
+                    return a.case_name < b.case_name;
+                  });
+        complete(&p);
+      }
+    }
+  }
+
+  // The submission's end: its folder removed, its line said, its result in
+  // the gradebook.
+  void complete(in_progress* p) {
+    const graded_submission& g = p->result;
     p->at = phase::done;
     std::error_code e;
     fs::remove_all(p->copy, e);
@@ -473,9 +582,24 @@ class grading {
   std::string empty_input_;
   std::vector<in_progress>* todo_ = nullptr;
   std::vector<std::vector<mxcalc::solve_outcome>> answers_;  // by case, by mistake
+  shrink_jobs shrinks_{first_shrink_job};
+  size_t running_ = 0;  // runs given to the stream and not yet ended
   size_t first_ = 0;
   std::string error_;
 };
+
+// Each line of text after four spaces.
+std::string indented(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out += "    " + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
 
 report_header feedback_header(const gradebook& book, const graded_submission& g,
                               const std::vector<case_group>& groups) {
@@ -526,6 +650,19 @@ bool write_feedback(const fs::path& out, const gradebook& book, const graded_sub
   fs::path dir = out / "feedback" / g.name;
   std::error_code e;
   fs::create_directories(dir, e);
+  for (const auto& f : g.shrunk) {
+    std::string file = "shrunk-" + f.verdict + ".in";
+    text << "the smallest instance found that fails as case " << terminal_safe(f.case_name)
+         << " did (" << terminal_safe(f.verdict) << ": " << terminal_safe(f.message) << "), in "
+         << file << ":\n"
+         << indented(terminal_safe(f.instance, true)) << "  expected: " << terminal_safe(f.expected)
+         << "\n  got:      " << terminal_safe(f.got)
+         << "\n  run it: " << terminal_safe(book.meta("run")) << " < " << file << "\n";
+    if (!replace_file(dir / file, f.instance)) {
+      *error = "grade: cannot write " + (dir / file).string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
   std::string html = html_report(h, shown);
   for (const auto& [name, content] : {std::pair<const char*, std::string>{"report.txt", text.str()},
                                       {"report.html", html},

@@ -137,6 +137,64 @@ std::string common_failures(const std::vector<graded_submission>& class_list) {
   return out + "</ol>\n";
 }
 
+// An output as code, its line ends shown: "[1]" and a mark for its newline.
+std::string output_code(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\u21b5") : html(std::string(1, c));
+  return "<code>" + (out.empty() ? std::string("(nothing)") : out) + "</code>";
+}
+
+// The class's mistakes by their smallest instance: the shrunk failures
+// alike in verdict, instance and outputs, each with its students; the most
+// students first.
+std::string shrunk_mistakes(const std::vector<graded_submission>& class_list) {
+  using key = std::tuple<std::string, std::string, std::string, std::string>;
+  std::map<key, std::pair<std::set<std::string>, std::string>> alike;  // students, a message
+  for (const auto& s : class_list) {
+    for (const auto& f : s.shrunk) {
+      auto& a = alike[key{f.verdict, f.instance, f.expected, f.got}];
+      a.first.insert(s.name);
+      if (a.second.empty()) a.second = f.message;
+    }
+  }
+  std::vector<std::pair<const key*, const std::pair<std::set<std::string>, std::string>*>> order;
+  for (const auto& [k, a] : alike) order.push_back({&k, &a});
+  std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+    return x.second->first.size() > y.second->first.size();
+  });
+  std::string out =
+      "<h2>The class's most common mistakes, by their smallest instance</h2>\n<ol id=\"shrunk\">";
+  for (size_t i = 0; i < order.size() && i < 20; ++i) {
+    const auto& [verdict, instance, expected, got] = *order[i].first;
+    size_t n = order[i].second->first.size();
+    out += "<li data-students=\"" + std::to_string(n) + "\" data-verdict=\"" + html(verdict) +
+           "\">" + std::to_string(n) + (n == 1 ? " student: " : " students: ");
+    std::string lines;
+    size_t at = 0;
+    while (at < instance.size()) {
+      size_t end = std::min(instance.find('\n', at), instance.size());
+      if (end > at)
+        lines += (lines.empty() ? "" : ", ") +
+                 ("<code>" + html(instance.substr(at, end - at)) + "</code>");
+      at = end + 1;
+    }
+    out += lines + ": ";
+    if (verdict == "wrong-output" || verdict == "wrong-error-output") {
+      out += "expected " + output_code(expected) + ", got " + output_code(got);
+    } else {
+      out += html(verdict) + ": " + html(order[i].second->second);
+    }
+    std::vector<std::string> names(order[i].second->first.begin(), order[i].second->first.end());
+    out += " <span class=\"who\">(";
+    for (size_t k = 0; k < names.size(); ++k) {
+      out += (k > 0 ? ", " : "") + ("<a href=\"feedback/" + link_part(names[k]) +
+                                    "/report.html\">" + html(names[k]) + "</a>");
+    }
+    out += ")</span></li>";
+  }
+  return out + "</ol>\n";
+}
+
 // How many students' outputs match each typical mistake.
 std::string typical_mistakes(const std::vector<graded_submission>& class_list) {
   std::string out = "<h2>Typical mistakes</h2>\n<ul id=\"mistakes\">";
@@ -186,8 +244,8 @@ std::string class_page(const std::string& set, const std::vector<graded_submissi
           std::to_string(class_list.size()) + " submissions, mean score " +
           printed("%.1f", class_list.empty() ? 0 : total / static_cast<double>(class_list.size())) +
           " %, " + std::to_string(build_failures) + " failed to build</p>\n";
-  page += histogram(class_list) + strips(class_list, groups) + typical_mistakes(class_list) +
-          common_failures(class_list);
+  page += histogram(class_list) + strips(class_list, groups) + shrunk_mistakes(class_list) +
+          typical_mistakes(class_list) + common_failures(class_list);
   page += "<h2>Build failures</h2>\n<ul id=\"build-failures\">";
   for (const auto& s : class_list) {
     if (s.build != build_result::failed) continue;

@@ -16,7 +16,7 @@ const char* const schema =
     " options_key TEXT NOT NULL, build TEXT NOT NULL, build_output TEXT NOT NULL,"
     " score REAL NOT NULL, max_score REAL NOT NULL, group_scores TEXT NOT NULL,"
     " passed INTEGER NOT NULL, failed INTEGER NOT NULL, seconds REAL NOT NULL,"
-    " mistakes TEXT NOT NULL);"
+    " mistakes TEXT NOT NULL, shrunk TEXT NOT NULL DEFAULT '[]');"
     "CREATE TABLE IF NOT EXISTS runs(submission TEXT NOT NULL, case_name TEXT NOT NULL,"
     " verdict TEXT NOT NULL, message TEXT NOT NULL, cpu_time REAL NOT NULL,"
     " peak_memory INTEGER NOT NULL, stderr_tail TEXT NOT NULL, detail TEXT NOT NULL,"
@@ -97,6 +97,14 @@ bool gradebook::open(const std::string& path, std::string* error) {
     *error = path + ": " + *error;
     return false;
   }
+  // A gradebook from before submissions had their shrunk failures.
+  statement columns(db_, "SELECT count(*) FROM pragma_table_info('submissions') WHERE name = ?");
+  columns.text(1, "shrunk");
+  if (columns.ok() && columns.step() == SQLITE_ROW && columns.integer_at(0) == 0 &&
+      !exec("ALTER TABLE submissions ADD COLUMN shrunk TEXT NOT NULL DEFAULT '[]'", error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
   return true;
 }
 
@@ -144,7 +152,7 @@ bool gradebook::put(const graded_submission& g, std::string* error) {
     statement sub(db_,
                   "INSERT OR REPLACE INTO submissions(name, content_hash, options_key, build, "
                   "build_output, score, max_score, group_scores, passed, failed, seconds, "
-                  "mistakes) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                  "mistakes, shrunk) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     sub.text(1, g.name);
     sub.text(2, g.content_hash);
     sub.text(3, g.key);
@@ -157,6 +165,16 @@ bool gradebook::put(const graded_submission& g, std::string* error) {
     sub.integer(10, g.failed);
     sub.real(11, g.seconds);
     sub.text(12, nlohmann::json(g.mistakes).dump());
+    nlohmann::json shrunk = nlohmann::json::array();
+    for (const auto& f : g.shrunk) {
+      shrunk.push_back({{"case", f.case_name},
+                        {"verdict", f.verdict},
+                        {"message", f.message},
+                        {"instance", f.instance},
+                        {"expected", f.expected},
+                        {"got", f.got}});
+    }
+    sub.text(13, shrunk.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     ok = sub.ok() && sub.step() == SQLITE_DONE;
   }
   if (!ok) {
@@ -178,10 +196,11 @@ bool gradebook::graded(const std::string& name, std::string* content_hash, std::
 }
 
 bool gradebook::all(std::vector<graded_submission>* list, std::string* error) const {
-  statement subs(db_,
-                 "SELECT name, content_hash, options_key, build, build_output, score, "
-                 "max_score, group_scores, passed, failed, seconds, mistakes FROM submissions "
-                 "ORDER BY name");
+  statement subs(
+      db_,
+      "SELECT name, content_hash, options_key, build, build_output, score, "
+      "max_score, group_scores, passed, failed, seconds, mistakes, shrunk FROM submissions "
+      "ORDER BY name");
   if (!subs.ok()) {
     *error = sqlite3_errmsg(db_);
     return false;
@@ -206,6 +225,17 @@ bool gradebook::all(std::vector<graded_submission>* list, std::string* error) co
     if (matched.is_array()) {
       for (const auto& v : matched) {
         if (v.is_string()) g.mistakes.push_back(v.get<std::string>());
+      }
+    }
+    nlohmann::json shrunk = nlohmann::json::parse(subs.text_at(12), nullptr, false);
+    if (shrunk.is_array()) {
+      for (const auto& f : shrunk) {
+        if (!f.is_object()) continue;
+        auto text = [&](const char* key) {
+          return f.contains(key) && f[key].is_string() ? f[key].get<std::string>() : std::string();
+        };
+        g.shrunk.push_back({text("case"), text("verdict"), text("message"), text("instance"),
+                            text("expected"), text("got")});
       }
     }
     statement one(db_, "SELECT detail FROM runs WHERE submission = ? ORDER BY case_name");

@@ -20,6 +20,18 @@ namespace mxcalc_cases {
 enum class build_result { none, ok, failed, not_run };
 const char* build_result_name(build_result b);
 
+// The smallest instance found that fails as a case did: the first failure
+// of each verdict kind in a visible group is shrunk.
+struct shrunk_failure {
+  std::string case_name;  // the case it was shrunk from
+  std::string verdict;    // the kind's name
+  std::string message;    // on the instance
+  std::string instance;
+  // Of the stream the verdict is about (standard output, or error for a
+  // wrong error output): mxcalc's and the program's, as they were.
+  std::string expected, got;
+};
+
 struct graded_submission {
   std::string name;
   std::string content_hash;
@@ -33,6 +45,7 @@ struct graded_submission {
   // The typical mistakes (model/solver_model.h) whose answers are this
   // submission's on every case, where it failed one: their names.
   std::vector<std::string> mistakes;
+  std::vector<shrunk_failure> shrunk;
   std::vector<case_report> cases;
 };
 
