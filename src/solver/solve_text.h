@@ -15,6 +15,7 @@ struct solve_outcome {
   bool operator==(const solve_outcome&) const = default;
 };
 
+// Safe to call from several threads: they take turns.
 solve_outcome solve_text(std::string_view input);
 
 }  // namespace mxcalc

@@ -11,7 +11,7 @@ namespace {
 std::vector<case_report> cases_passing(const std::vector<bool>& passed) {
   std::vector<case_report> cases(passed.size());
   for (size_t i = 0; i < passed.size(); ++i) {
-    char name[8];
+    char name[24];
     std::snprintf(name, sizeof name, "%03zu", i + 1);
     cases[i].name = name;
     if (!passed[i]) cases[i].result = {verdict_kind::wrong_output, "row 1"};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -88,7 +89,8 @@ bool read_file(const fs::path& path, std::string* text) {
 
 namespace {
 
-int failing_write = 0, failing_error = 0;
+// Atomic: a grade's shrinks write their candidates from threads of their own.
+std::atomic<int> failing_write = 0, failing_error = 0;
 
 }  // namespace
 
@@ -98,7 +100,7 @@ void fail_file_write(int nth, int error) {
 }
 
 bool write_file(const fs::path& path, const std::string& text) {
-  if (failing_write > 0 && --failing_write == 0) {
+  if (failing_write.load() > 0 && --failing_write == 0) {
     // As a full disk does: the file is made, and its bytes are lost.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) close(fd);
