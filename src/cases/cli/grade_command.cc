@@ -41,6 +41,7 @@
 #include "cases/set/set_cases.h"
 #include "cases/set/set_files.h"
 #include "cases/text/escaping.h"
+#include "cases/text/hashing.h"
 #include "cases/text/shell_words.h"
 
 namespace mxcalc_cases {
@@ -143,18 +144,6 @@ int parse_grade(const args& a, grade_options* o) {
   o->submissions = positional[1];
   if (o->parallel == 0) o->parallel = usable_processors();
   return 0;
-}
-
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-std::string hex(uint64_t v) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-  return text;
 }
 
 // What a grade's results depend on besides a submission: the set, its
@@ -792,7 +781,8 @@ int grade_command(const args& a) {
   if (!read_groups(o.set, names, &groups, &error)) return setup_error("grade: " + error);
   fingerprint before = fingerprint_of(o.set);
   std::string fingerprint = cases_fingerprint(before, names);
-  std::string key = hex(fnv(fingerprint + "\n" + groups_text(groups) + "\n" + options_text(o)));
+  std::string key =
+      hex_digits(fnv1a(fingerprint + "\n" + groups_text(groups) + "\n" + options_text(o)));
 
   std::vector<submission> subs;
   if (!list_submissions(o.submissions, &subs, &error)) return setup_error("grade: " + error);

@@ -11,6 +11,7 @@
 
 #include "cases/os/descriptors.h"
 #include "cases/set/set_files.h"
+#include "cases/text/hashing.h"
 
 namespace mxcalc_cases {
 
@@ -35,13 +36,6 @@ bool files_of(const fs::path& root, std::vector<fs::path>* files, std::string* w
   }
   std::sort(files->begin(), files->end());
   return true;
-}
-
-uint64_t fnv(uint64_t hash, const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-  }
-  return hash;
 }
 
 }  // namespace
@@ -95,25 +89,23 @@ bool each_file(const submission& s, std::string* why, Each each) {
 }  // namespace
 
 bool content_hash(const submission& s, std::string* hash, std::string* why) {
-  uint64_t h = 14695981039346656037ull;
+  uint64_t h = fnv_start;
   bool read =
       each_file(s, why, [&](const fs::path& relative, const std::string& text, bool executable) {
         std::string name = relative.string();
-        h = fnv(h, name.c_str(), name.size() + 1);
-        h = fnv(h, text.data(), text.size());
+        h = fnv1a(std::string_view(name.c_str(), name.size() + 1), h);  // its end too
+        h = fnv1a(text, h);
         // The mode counts too: a file made executable is another submission.
-        if (executable) h = fnv(h, "x", 1);
+        if (executable) h = fnv1a("x", h);
         return true;
       });
   if (!read) return false;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-  *hash = text;
+  *hash = hex_digits(h);
   return true;
 }
 
 bool in_shard(const std::string& name, int k, int n) {
-  uint64_t h = fnv(14695981039346656037ull, name.data(), name.size());
+  uint64_t h = fnv1a(name);
   return static_cast<int>(h % static_cast<uint64_t>(n)) == k - 1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cases/set/set_files.h"
+#include "cases/text/hashing.h"
 
 namespace mxcalc_cases {
 
@@ -70,9 +71,13 @@ std::vector<fs::path> case_files(const fs::path& base) {
 
 std::string cases_fingerprint(const std::map<std::string, uint64_t>& files,
                               const std::vector<std::string>& names) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a over names and hashes
+  // Over each file's hash and each byte of its name, every one as eight
+  // bytes, least significant first.
+  uint64_t hash = fnv_start;
   auto add = [&](uint64_t value) {
-    for (int i = 0; i < 8; ++i) hash = (hash ^ ((value >> (8 * i)) & 0xff)) * 1099511628211ull;
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    hash = fnv1a(std::string_view(bytes, sizeof bytes), hash);
   };
   for (const auto& name : names) {
     for (const auto& path : case_files(name)) {
@@ -81,9 +86,7 @@ std::string cases_fingerprint(const std::map<std::string, uint64_t>& files,
       for (char c : path.string()) add(static_cast<unsigned char>(c));
     }
   }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
+  return hex_digits(hash);
 }
 
 bool has_references(const fs::path& base) {

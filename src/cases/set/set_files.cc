@@ -1,5 +1,6 @@
 #include "cases/set/set_files.h"
 #include "cases/os/descriptors.h"
+#include "cases/text/hashing.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -215,8 +216,7 @@ fingerprint fingerprint_of(const fs::path& dir) {
   fingerprint files;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    auto add = [&](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    uint64_t hash = fnv_start;
     // Anything but a regular file (a link, a FIFO) counts by its kind and
     // where a link points: it is never opened.
     struct stat st {};
@@ -232,12 +232,12 @@ fingerprint fingerprint_of(const fs::path& dir) {
     std::string why;
     int fd = unread.empty() ? open_set_file(entry.path(), &why) : -1;
     if (!unread.empty() || fd < 0) {
-      for (char c : unread + why) add(static_cast<unsigned char>(c));
+      hash = fnv1a(unread + why, hash);
     } else {
       char block[1 << 16];
       ssize_t n;
       while ((n = read(fd, block, sizeof block)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) add(static_cast<unsigned char>(block[i]));
+        hash = fnv1a(std::string_view(block, static_cast<size_t>(n)), hash);
       }
       if (n < 0) hash = 0;
       close(fd);

@@ -1,27 +1,16 @@
 #include "cases/shrink/search.h"
 
+#include "cases/text/hashing.h"
+
 namespace mxcalc_cases {
-
-namespace {
-
-// FNV-1a, 64 bits: with the size, two texts share a key by chance only.
-uint64_t text_hash(const std::string& text) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-}  // namespace
 
 shrink_search::shrink_search(predicate fails_same_way, size_t max_runs,
                              const volatile std::sig_atomic_t* stop)
     : fails_same_way_(std::move(fails_same_way)), max_runs_(max_runs), stop_(stop) {}
 
 bool shrink_search::fails(const std::string& text) {
-  auto key = std::make_pair(text.size(), text_hash(text));
+  // With the size, two texts share a key by chance only.
+  auto key = std::make_pair(text.size(), fnv1a(text));
   auto known = tried_.find(key);
   if (known != tried_.end()) {
     ++repeats_;
