@@ -110,21 +110,36 @@ struct listener {
   }
 };
 
-// The processes whose command line holds text.
-int processes_holding(const std::string& text) {
+// How many processes but this one have a command line (NUL-separated
+// arguments) for which match holds.
+int processes_where(const std::function<bool(const std::string&)>& match) {
   int n = 0;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string cmdline;
-    // With a NUL before it, so that "\0NAME\0" finds processes named NAME.
-    if (read_file(entry.path() / "cmdline", &cmdline) &&
-        (std::string(1, '\0') + cmdline).find(text) != std::string::npos &&
+    if (read_file(entry.path() / "cmdline", &cmdline) && match(cmdline) &&
         std::stoi(name) != getpid()) {
       ++n;
     }
   }
   return n;
+}
+
+// How many hold text in their command line; with a NUL before it, so that
+// "\0NAME\0" finds those with NAME among their arguments.
+int processes_holding(const std::string& text) {
+  return processes_where([&](const std::string& cmdline) {
+    return (std::string(1, '\0') + cmdline).find(text) != std::string::npos;
+  });
+}
+
+// How many run program: their argv[0] is it. A checker that names it among
+// its arguments, and the checker's forks, are not among them.
+int processes_named(const std::string& program) {
+  return processes_where([&](const std::string& cmdline) {
+    return cmdline.rfind(program + std::string(1, '\0'), 0) == 0;
+  });
 }
 
 // The processes whose command line holds text, a line each, for messages.
@@ -412,9 +427,9 @@ TEST_P(HostilePrograms, KillingTheCheckerEndsItsRuns) {
     }
     return false;
   };
-  // The run and its daemon: processes whose name (argv[0]) is the program.
-  std::string linger = std::string(1, '\0') + bin("linger") + std::string(1, '\0');
-  bool started = wait_for([&] { return processes_holding(linger) >= 2; });
+  // The run and its daemon: processes whose argv[0] is the program (the
+  // checker names it too, and so do the checker's forks before the runs).
+  bool started = wait_for([&] { return processes_named(bin("linger")) >= 2; });
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   EXPECT_TRUE(started) << "the run and its daemon were seen";

@@ -281,15 +281,19 @@ bool prepare_runs(const run_options& o, const std::string& guarded, size_t outpu
   plan.limits = o.limits;
   plan.limits.output_bytes = output_bytes;
   if (!o.workdir.empty()) plan.workdir = absolute(o.workdir);
-  if (s->scratch.path.empty())
-    return fail(error, o.command + ": cannot make a temporary directory");
+  // The folder, then at once its janitor, which removes it and the runs'
+  // cgroups (where they may be) should this process be killed.
+  if (!s->scratch.make()) {
+    return fail(error, o.command + ": cannot make a temporary directory: " + std::strerror(errno));
+  }
   plan.scratch = s->scratch.path;
-  become_subreaper();  // what escapes an init comes here, to be ended
-  // A run as the same user (without the box) may neither trace this process,
-  // which a tracer killed mid-attach leaves stopped, nor open its descriptors.
+  // A run as the same user (without the box) may neither trace this process
+  // nor its janitor, which a tracer killed mid-attach leaves stopped, nor
+  // open their descriptors.
   make_undumpable();
+  s->scratch.janitor = plan.janitor = start_janitor(s->scratch.path, find_cgroup_place(o.cgroup));
+  become_subreaper();  // what escapes an init comes here, to be ended
   if (!settle_cgroups(o, &plan.cgroups, &s->limits_note, error)) return false;
-  s->scratch.janitor = plan.janitor = start_janitor(s->scratch.path, plan.cgroups);
   s->ipc.keep_from_now();  // before the probe, which starts the program too
   s->ipc.active = geteuid() != 0;
   if (!settle_isolation(o, guarded, named, &plan, &s->held, &s->note, error)) return false;

@@ -9,10 +9,12 @@ namespace mxcalc_cases {
 
 namespace fs = std::filesystem;
 
-scratch_dir::scratch_dir() {
+bool scratch_dir::make() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/mxcalc-cases-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  path = pattern;
+  return true;
 }
 
 scratch_dir::~scratch_dir() {
