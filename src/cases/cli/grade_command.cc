@@ -577,19 +577,6 @@ class grading {
   std::string error_;
 };
 
-// Each line of text after four spaces.
-std::string indented(const std::string& text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out += "    " + text.substr(at, end - at) + "\n";
-    at = end + 1;
-  }
-  return out;
-}
-
 report_header feedback_header(const gradebook& book, const graded_submission& g,
                               const std::vector<case_group>& groups) {
   report_header h;
@@ -644,7 +631,7 @@ bool write_feedback(const fs::path& out, const gradebook& book, const graded_sub
     text << "the smallest instance found that fails as case " << terminal_safe(f.case_name)
          << " did (" << terminal_safe(f.verdict) << ": " << terminal_safe(f.message) << "), in "
          << file << ":\n"
-         << indented(terminal_safe(f.instance, true)) << "  expected: " << terminal_safe(f.expected)
+         << indented_lines(f.instance, "    ") << "  expected: " << terminal_safe(f.expected)
          << "\n  got:      " << terminal_safe(f.got)
          << "\n  run it: " << terminal_safe(book.meta("run")) << " < " << file << "\n";
     if (!replace_file(dir / file, f.instance)) {

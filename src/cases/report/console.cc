@@ -17,19 +17,6 @@ std::string seconds_text(double s, const char* format) {
   return text;
 }
 
-// Escaped text a line at a time under a "    | " mark.
-std::string indented(const std::string& text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out += "    | " + terminal_safe(text.substr(at, end - at)) + "\n";
-    at = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 console::console(std::ostream& out, console_style style, size_t total)
@@ -73,8 +60,8 @@ void console::print(const case_report& r) {
   }
   if (!r.whole_output.stream.empty()) {
     out_ << "    expected " << r.whole_output.stream << ":\n"
-         << indented(r.whole_output.expected) << "    got:\n"
-         << indented(r.whole_output.got);
+         << indented_lines(r.whole_output.expected, "    | ") << "    got:\n"
+         << indented_lines(r.whole_output.got, "    | ");
   }
   out_ << "    check again: " << terminal_safe(r.recheck) << "\n";
   out_ << "    run by hand: " << terminal_safe(r.reproduce) << "\n";

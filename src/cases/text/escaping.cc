@@ -1,5 +1,7 @@
 #include "cases/text/escaping.h"
 
+#include <algorithm>
+
 namespace mxcalc_cases {
 
 namespace {
@@ -105,6 +107,17 @@ std::string text_tail(std::string_view text, size_t lines) {
     start = end + 1;
   }
   return tail;
+}
+
+std::string indented_lines(std::string_view text, std::string_view mark) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    out += std::string(mark) + terminal_safe(text.substr(at, end - at)) + "\n";
+    at = end + 1;
+  }
+  return out;
 }
 
 }  // namespace mxcalc_cases

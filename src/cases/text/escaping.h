@@ -15,6 +15,10 @@ namespace mxcalc_cases {
 // Other bytes, UTF-8 included, stay as they are.
 std::string terminal_safe(std::string_view text, bool keep_newlines = false);
 
+// text made printable as terminal_safe makes it, a line at a time, each
+// after mark and ended by a newline: an output or an instance shown whole.
+std::string indented_lines(std::string_view text, std::string_view mark);
+
 // Text with CR, NUL, other control and high bytes made visible.
 std::string escaped(std::string_view text);
 
