@@ -506,7 +506,7 @@ TEST_F(CheckTool, SetupErrorsAreReportedOnceBeforeAnyCaseRuns) {
   }
   // COMMAND -h is that command's usage on standard output, wherever it
   // stands before --; after -- it is the program's.
-  for (const char* command : {"make", "answer", "show", "check", "shrink"}) {
+  for (const char* command : {"make", "answer", "show", "check", "shrink", "audit"}) {
     mxcalc_test::process_result r = run_tool({command, "x", "-h"});
     EXPECT_EQ(r.status, 0) << command << r.err;
     EXPECT_EQ(r.out.rfind(std::string("usage: mxcalc-cases ") + command, 0), 0u) << r.out;

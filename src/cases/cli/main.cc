@@ -9,12 +9,12 @@ namespace {
 
 const char* const help =
     "usage: mxcalc-cases COMMAND ...\n"
-    "  make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--force] DIR N\n"
+    "  make [--seed S] [--invalid PERCENT] [--no-result PERCENT] [--catch-all] [--force] DIR N\n"
     "      writes N cases (NNN.in, .out, .err, .status, .seed) made from seed S\n"
     "  answer [--force] DIR\n"
     "      writes the references of the inputs in DIR that lack them\n"
     "  show SEED [KIND]\n"
-    "      writes the instance that mxcalc -generate writes at that seed (broken, with KIND)\n"
+    "      writes the instance that mxcalc -generate writes at that seed (changed, with KIND)\n"
     "  check [-j N] [--time-limit SECONDS] [--wall-limit SECONDS] [--memory-limit MB]\n"
     "        [--output-limit MB] [--process-limit N] [--isolation auto|on|off]\n"
     "        [--cgroup auto|off|DIR] [--allow DIR]...\n"
@@ -30,8 +30,11 @@ const char* const help =
     "  grade --merge OUT... -o OUT\n"
     "      builds and checks every submission of a class into a gradebook, with\n"
     "      feedback for each and a page for the class\n"
-    "  audit SET [--report json:FILE]\n"
-    "      whether the cases catch the mistakes students typically make\n"
+    "  audit SET [--extend N [--seed S]] [--report json:FILE]\n"
+    "  audit SET [the limits of check] --expect VERDICT -- PROGRAM [ARG...]\n"
+    "  audit SET [the limits of check] --expect-file FILE | --slow-correct -- PROGRAM\n"
+    "      whether the cases catch the mistakes students typically make (adding\n"
+    "      cases that do), and whether known programs get the verdicts they should\n"
     "  --version\n"
     "      the version of mxcalc-cases\n"
     "Exit status: 0 success, 1 a check found failures, 2 usage or setup error,\n"
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     {"show", show_usage},
     {"check", check_usage},
     {"shrink", shrink_usage},
+    {"audit", audit_usage},
 #if defined(MXCALC_HAVE_SQLITE)
     {"grade", grade_usage},
 #endif
