@@ -203,16 +203,15 @@ int extend_set(const audit_options& o, loaded_set* s) {
   return load(o.set, s);
 }
 
-int audit_mistakes(const audit_options& o) {
-  loaded_set s;
-  if (int status = load(o.set, &s)) return status;
-  if (!o.report.empty() && !can_replace(o.report)) {
-    return setup_error("audit: cannot write " + o.report + ": " + std::strerror(errno));
-  }
+// Says which mistakes the set catches, into *json too: 0 where it catches
+// every one a case can catch, 1 where not, else a status of failure.
+int audit_mistakes(const audit_options& o, loaded_set* set, nlohmann::json* report) {
+  loaded_set& s = *set;
+  nlohmann::json& json = *report;
   if (o.extend > 0) {
     if (int status = extend_set(o, &s)) return status;
   }
-  nlohmann::json json{{"set", o.set}, {"mistakes", nlohmann::json::array()}};
+  json["mistakes"] = nlohmann::json::array();
   size_t caught = 0, catchable = 0;
   for (const auto& m : mistakes()) {
     std::cout << m.name << " (" << m.description << "): ";
@@ -248,10 +247,6 @@ int audit_mistakes(const audit_options& o) {
     std::cout << " (" << mistakes().size() - catchable << " more no case can catch)";
   }
   std::cout << "\n";
-  if (!o.report.empty() && !replace_file(o.report, json.dump(2) + "\n")) {
-    return setup_error("audit: cannot write " + o.report + ": " + std::strerror(errno));
-  }
-  if (int status = finish_output()) return status;
   return caught == catchable ? 0 : 1;
 }
 
@@ -333,14 +328,12 @@ std::string expectation_said(verdict_kind expected, bool required, bool forbidde
   return why;
 }
 
-int audit_programs(const audit_options& o) {
-  loaded_set s;
-  if (int status = load(o.set, &s)) return status;
-  if (!o.report.empty() && !can_replace(o.report)) {
-    return setup_error("audit: cannot write " + o.report + ": " + std::strerror(errno));
-  }
+// Runs the known programs and says whether each got what it should, into
+// *json too: 0 where all did, 1 where not, else a status of failure.
+int audit_programs(const audit_options& o, const loaded_set& s, nlohmann::json* report) {
+  nlohmann::json& json = *report;
   end_on_signals();
-  nlohmann::json json{{"set", o.set}, {"programs", nlohmann::json::array()}};
+  json["programs"] = nlohmann::json::array();
   bool all_as_expected = true;
   for (const auto& k : o.known) {
     std::vector<case_report> reports;
@@ -386,10 +379,6 @@ int audit_programs(const audit_options& o) {
               << (o.known.size() == 1 ? " program gets" : " programs get")
               << " the verdicts expected\n";
   }
-  if (!o.report.empty() && !replace_file(o.report, json.dump(2) + "\n")) {
-    return setup_error("audit: cannot write " + o.report + ": " + std::strerror(errno));
-  }
-  if (int status = finish_output()) return status;
   return all_as_expected ? 0 : 1;
 }
 
@@ -398,7 +387,19 @@ int audit_programs(const audit_options& o) {
 int audit_command(const args& a) {
   audit_options o;
   if (int status = parse_audit(a, &o)) return status;
-  return o.known.empty() ? audit_mistakes(o) : audit_programs(o);
+  loaded_set s;
+  if (int status = load(o.set, &s)) return status;
+  if (!o.report.empty() && !can_replace(o.report)) {
+    return setup_error("audit: cannot write " + o.report + ": " + std::strerror(errno));
+  }
+  nlohmann::json json{{"set", o.set}};
+  int status = o.known.empty() ? audit_mistakes(o, &s, &json) : audit_programs(o, s, &json);
+  if (status > 1) return status;  // a setup error, or a signal
+  if (!o.report.empty() && !replace_file(o.report, json.dump(2) + "\n")) {
+    return setup_error("audit: cannot write " + o.report + ": " + std::strerror(errno));
+  }
+  if (int failed = finish_output()) return failed;
+  return status;
 }
 
 }  // namespace mxcalc_cases

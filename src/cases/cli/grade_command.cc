@@ -516,7 +516,7 @@ class grading {
       const shrink_result& r = f.result;
       if (f.written && r.failed && !r.last.result.passed()) {
         bool err = r.last.result.kind == verdict_kind::wrong_error_output;
-        reference ref = solve_text(r.text);
+        const reference& ref = r.last.expected;
         p.result.shrunk.push_back({f.order.case_name, r.last.result.name(), r.last.result.message,
                                    r.text, err ? ref.err : ref.out, err ? r.last.err : r.last.out});
       }

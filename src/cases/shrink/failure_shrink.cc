@@ -1,6 +1,7 @@
 #include "cases/shrink/failure_shrink.h"
 
 #include <map>
+#include <utility>
 
 #include "cases/shrink/instance_model.h"
 #include "cases/shrink/search.h"
@@ -18,6 +19,7 @@ shrink_result shrink_failure(const std::string& text, const candidate_runner& ru
   reference first = solve_text(text);
   r.runs = 1;
   if (!run(text, first, &r.first) || r.first.result.passed()) return r;
+  r.first.expected = first;
   r.failed = true;
   // A valid instance shrinks to valid ones, an invalid one to invalid ones:
   // a pass is no failure to keep.
@@ -31,7 +33,8 @@ shrink_result shrink_failure(const std::string& text, const candidate_runner& ru
             !same_failure(c.result, r.first.result)) {
           return false;
         }
-        failures[candidate] = c;
+        c.expected = std::move(ref);
+        failures[candidate] = std::move(c);
         return true;
       },
       bounds.max_runs - 1, bounds.stop);

@@ -18,6 +18,7 @@ namespace mxcalc_cases {
 struct candidate_run {
   verdict result;
   std::string out, err;
+  reference expected;  // mxcalc's answer to the candidate
 };
 
 // Runs the program on text and judges it against ref; false where it could
