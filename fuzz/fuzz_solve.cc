@@ -4,17 +4,41 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "io/byte_source.h"
 #include "io/output_sink.h"
 #include "solver/solve.h"
 #include "solver/solve_text.h"
 
-static bool is_result_line(const std::string& out) {
-  static const std::regex line(R"(\[(-?\d+( -?\d+)*(; -?\d+( -?\d+)*)*)?\]\n)");
-  return std::regex_match(out, line);
+// One pass over the line: a regular expression matcher recurses once a
+// character and overflows the stack on a product's long result.
+static bool is_number(std::string_view s) {
+  if (!s.empty() && s.front() == '-') s.remove_prefix(1);
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+static bool is_row(std::string_view row) {
+  for (;;) {
+    size_t gap = row.find(' ');
+    if (!is_number(row.substr(0, gap))) return false;
+    if (gap == std::string_view::npos) return true;
+    row.remove_prefix(gap + 1);
+  }
+}
+
+// "[]" or "[" rows "]" with rows split by "; " and numbers by " ", then a line end.
+static bool is_result_line(std::string_view out) {
+  if (out.size() < 3 || out.front() != '[' || out.substr(out.size() - 2) != "]\n") return false;
+  std::string_view rows = out.substr(1, out.size() - 3);
+  if (rows.empty()) return true;
+  for (;;) {
+    size_t split = rows.find("; ");
+    if (!is_row(rows.substr(0, split))) return false;
+    if (split == std::string_view::npos) return true;
+    rows.remove_prefix(split + 2);
+  }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
