@@ -26,7 +26,7 @@ byte_source fd_source(fd_reader& reader, int fd, const fd_calls& sys = system_fd
 
 // A file is written in whole blocks of this size until the last write: off
 // page alignment, every write costs the file system more.
-inline constexpr size_t fd_write_block = 128 * 1024;
+inline constexpr size_t fd_write_block = size_t{128} * 1024;
 
 struct fd_writer {
   int fd = 1;

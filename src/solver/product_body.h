@@ -20,7 +20,7 @@ namespace mxcalc {
 namespace {
 
 // Below this many multiply-adds the packing costs more than it saves.
-constexpr size_t small_product = 4096;
+inline constexpr size_t small_product = 4096;
 
 #define MXCALC_INLINE inline __attribute__((always_inline))
 

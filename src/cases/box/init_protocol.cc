@@ -28,7 +28,7 @@ bool parse_limits(const std::vector<std::string>& a, init_limits* limits, size_t
       limits->in_box = true;
     } else if (key == "probe") {
       limits->probe = true;
-    } else if (!parse_number(value, &v) || v < 0) {
+    } else if (!parse_number(value, &v) || v < 0) {  // NOLINT(bugprone-branch-clone)
       return false;
     } else if (key == "cpu") {
       limits->cpu_seconds = v;

@@ -264,6 +264,7 @@ int run_program(const audit_options& o, const std::vector<std::string>& program,
   }
   say_run_notes(run, setup);
   std::vector<std::string> inputs;
+  inputs.reserve(cases.size());
   for (const auto& c : cases) inputs.push_back(c.input.string());
   reports->assign(cases.size(), {});
   bool finished = run_jobs(

@@ -205,6 +205,7 @@ int check_command(const args& a) {
   header.set = o.dir;
   header.cases_in_set = static_cast<int>(cases.size());
   std::vector<std::string> names;
+  names.reserve(cases.size());
   for (const auto& c : cases) names.push_back(c.name);
   fingerprint before = fingerprint_of(o.dir);
   header.set_fingerprint = cases_fingerprint(before, names);

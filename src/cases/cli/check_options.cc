@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "cases/cli/commands.h"
 #include "cases/os/system_calls.h"
 
 namespace mxcalc_cases {

@@ -34,8 +34,6 @@ struct check_options : run_options {
   std::string dir;
 };
 
-extern const char* const check_usage;
-
 // Reads the options; returns 0, or 2 after the error.
 int parse_check(const args& a, check_options* o);
 

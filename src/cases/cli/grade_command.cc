@@ -103,7 +103,7 @@ int parse_grade(const args& a, grade_options* o) {
       o->run = a[++i];
       o->run_given = true;
     } else if (arg == "--build-time-limit" && has_value &&
-               parse_seconds(a[i + 1], &o->build_seconds)) {
+               parse_seconds(a[i + 1], &o->build_seconds)) {  // NOLINT(bugprone-branch-clone)
       ++i;
     } else if (arg == "--build-memory-limit" && has_value &&
                parse_count(a[i + 1], 0, 1 << 20, &n)) {
@@ -763,6 +763,7 @@ int grade_command(const args& a) {
   std::vector<std::string> names;
   std::string error;
   if (!load_set_cases(o.set, &cases, &error)) return setup_error("grade: " + error);
+  names.reserve(cases.size());
   for (const auto& c : cases) names.push_back(c.name);
   std::vector<case_group> groups;
   if (!read_groups(o.set, names, &groups, &error)) return setup_error("grade: " + error);

@@ -55,6 +55,7 @@ bool write_set(const fs::path& dir, const std::vector<made_case>& cases, int cou
     names.push_back(case_name(static_cast<int>(i + 1), count));
   if (!write_cases(dir, cases, names, &written, failed_at)) return false;
   std::vector<bool> broken;
+  broken.reserve(cases.size());
   for (const auto& c : cases) broken.push_back(!c.broken.empty());
   *failed_at = (dir / groups_name).string();
   if (!write_file(dir / groups_name, groups_text(made_groups(broken)))) return false;

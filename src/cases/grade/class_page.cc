@@ -158,6 +158,7 @@ std::string shrunk_mistakes(const std::vector<graded_submission>& class_list) {
     }
   }
   std::vector<std::pair<const key*, const std::pair<std::set<std::string>, std::string>*>> order;
+  order.reserve(alike.size());
   for (const auto& [k, a] : alike) order.push_back({&k, &a});
   std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
     return x.second->first.size() > y.second->first.size();

@@ -32,7 +32,7 @@ case_report judged_case(const set_case& c, const run_outcome& run, const run_lim
   return r;
 }
 
-case_report masked_case(case_report c) {
+case_report masked_case(const case_report& c) {
   case_report masked;
   masked.name = c.name;
   masked.result.kind = c.result.kind;

@@ -18,6 +18,6 @@ case_report judged_case(const set_case& c, const run_outcome& run, const run_lim
 
 // What a hidden group's case shows: its verdict only, no input, expected,
 // got or standard error.
-case_report masked_case(case_report c);
+case_report masked_case(const case_report& c);
 
 }  // namespace mxcalc_cases

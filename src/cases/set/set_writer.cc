@@ -113,6 +113,7 @@ bool add_cases(const fs::path& dir, const std::vector<set_case>& existing,
   bool ok = !e && write_cases(fresh, more, *names, &written, &failed_at);
   if (ok && made_groups_file) {
     std::vector<bool> broken;
+    broken.reserve(existing.size() + more.size());
     for (const auto& c : existing) broken.push_back(!c.breakage.empty());
     for (const auto& c : more) broken.push_back(!c.broken.empty());
     failed_at = (fresh / groups_name).string();

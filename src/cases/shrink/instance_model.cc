@@ -125,6 +125,7 @@ std::vector<std::vector<dimension>> dimension_classes(const plain_instance& inst
   std::map<size_t, std::vector<dimension>> classes;
   for (size_t x = 0; x < 2 * n; ++x) classes[find(x)].push_back({x / 2, static_cast<int>(x % 2)});
   std::vector<std::vector<dimension>> out;
+  out.reserve(classes.size());
   for (auto& [root, members] : classes) out.push_back(std::move(members));
   return out;
 }

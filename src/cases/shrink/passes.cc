@@ -151,7 +151,7 @@ void simplify_values(shrink_search& s, plain_instance& p) {
   }
 }
 
-std::string lines_pass(shrink_search& s, std::string text) {
+std::string lines_pass(shrink_search& s, const std::string& text) {
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
     size_t end = std::min(text.find('\n', at), text.size() - 1);
@@ -167,7 +167,7 @@ std::string lines_pass(shrink_search& s, std::string text) {
   return join(lines);
 }
 
-std::string characters_pass(shrink_search& s, std::string text) {
+std::string characters_pass(shrink_search& s, const std::string& text) {
   std::vector<char> chars(text.begin(), text.end());
   s.reduce(chars, 1, [](const std::vector<char>& c) { return std::string(c.begin(), c.end()); });
   return std::string(chars.begin(), chars.end());
@@ -185,7 +185,7 @@ const struct {
 
 const struct {
   const char* name;
-  std::string (*run)(shrink_search&, std::string);
+  std::string (*run)(shrink_search&, const std::string&);
 } text_passes[] = {
     {"lines", lines_pass},
     {"characters", characters_pass},

@@ -30,16 +30,14 @@ std::string terminal_safe(std::string_view text, bool keep_newlines) {
       out += "\\r";
     } else if (c == 0x1b) {
       out += "\\e";
-    } else if (c < 0x20 || c == 0x7f) {
-      hex_escape(c, &out);
     } else if (c == 0xc2 && i + 1 < text.size() &&
                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
       // U+0080-U+009F, the C1 controls (CSI among them) in UTF-8.
       hex_escape(c, &out);
       hex_escape(static_cast<unsigned char>(text[++i]), &out);
-    } else if (c >= 0x80 && c <= 0x9f) {
-      hex_escape(c, &out);  // a lone C1 byte, which an 8-bit terminal obeys
+    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
+      hex_escape(c, &out);  // a C0 control, DEL, or a lone C1 byte, which an 8-bit terminal obeys
     } else {
       out += static_cast<char>(c);
     }

@@ -274,10 +274,10 @@ MXCALC_AVX2_INLINE bool short_values_in_lanes(const unsigned char* p, uint64_t d
     x = four_digit_groups(_mm256_shuffle_epi8(x, control));  // slot k of a lane: its k-th
     if constexpr (per_lane == 3) x = _mm256_permutevar8x32_epi32(x, slot_order);
     __m256i bits = _mm256_and_si256(
-        _mm256_set1_epi32(static_cast<int>(signs >> (2 * per_lane * h))), sign_bits);
+        _mm256_set1_epi32(static_cast<int>(signs >> (size_t{2} * per_lane * h))), sign_bits);
     __m256i negative = _mm256_cmpeq_epi32(bits, sign_bits);
     x = _mm256_sub_epi32(_mm256_xor_si256(x, negative), negative);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * per_lane * h), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t{2} * per_lane * h), x);
   }
   return true;
 }
