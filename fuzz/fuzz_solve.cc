@@ -12,33 +12,30 @@
 #include "solver/solve.h"
 #include "solver/solve_text.h"
 
-// One pass over the line: a regular expression matcher recurses once a
-// character and overflows the stack on a product's long result.
 static bool is_number(std::string_view s) {
   if (!s.empty() && s.front() == '-') s.remove_prefix(1);
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-static bool is_row(std::string_view row) {
+// Whether every part of s between the separators is ok.
+template <class Check>
+static bool all_parts(std::string_view s, std::string_view separator, Check ok) {
   for (;;) {
-    size_t gap = row.find(' ');
-    if (!is_number(row.substr(0, gap))) return false;
-    if (gap == std::string_view::npos) return true;
-    row.remove_prefix(gap + 1);
+    size_t at = s.find(separator);
+    if (!ok(s.substr(0, at))) return false;
+    if (at == std::string_view::npos) return true;
+    s.remove_prefix(at + separator.size());
   }
 }
 
-// "[]" or "[" rows "]" with rows split by "; " and numbers by " ", then a line end.
+// "[]" or "[" rows "]" with rows split by "; " and numbers by " ", then a line
+// end; in one pass, since a regular expression matcher recurses once a
+// character and overflows the stack on a product's long result.
 static bool is_result_line(std::string_view out) {
   if (out.size() < 3 || out.front() != '[' || out.substr(out.size() - 2) != "]\n") return false;
   std::string_view rows = out.substr(1, out.size() - 3);
-  if (rows.empty()) return true;
-  for (;;) {
-    size_t split = rows.find("; ");
-    if (!is_row(rows.substr(0, split))) return false;
-    if (split == std::string_view::npos) return true;
-    rows.remove_prefix(split + 2);
-  }
+  return rows.empty() ||
+         all_parts(rows, "; ", [](std::string_view row) { return all_parts(row, " ", is_number); });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
